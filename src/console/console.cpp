@@ -1,0 +1,136 @@
+#include "console/console.h"
+
+#include <algorithm>
+
+#include "platform/sjis.h"
+
+namespace tavik {
+namespace {
+
+void scrollUp(ScreenModel& s) {
+    for (int r = 0; r + 1 < kScreenRows; ++r) s.cells[r] = s.cells[r + 1];
+    s.cells[kScreenRows - 1].fill(ScreenCell{' ', static_cast<std::uint8_t>(s.fg), 0, false});
+}
+
+void newLine(ScreenModel& s) {
+    s.column = 1;
+    if (s.row >= kScreenRows) {
+        scrollUp(s);
+        s.row = kScreenRows;
+    } else {
+        ++s.row;
+    }
+}
+
+// Puts one character (1 or 2 bytes) at the cursor and advances.
+void putChar(ScreenModel& s, std::string_view ch) {
+    if (ch.size() == 2 && s.column == kScreenColumns) newLine(s);  // never split a double-byte character
+    for (std::size_t k = 0; k < ch.size(); ++k) {
+        if (s.column > kScreenColumns) newLine(s);
+        ScreenCell& cell = s.cells[s.row - 1][s.column - 1];
+        // Overwriting half of a double-byte character blanks its other half.
+        if (k == 0 && cell.trail && s.column > 1) s.cells[s.row - 1][s.column - 2] = ScreenCell{' ', cell.fg, cell.bg, false};
+        if (k + 1 == ch.size() && s.column < kScreenColumns) {
+            ScreenCell& after = s.cells[s.row - 1][s.column];
+            if (after.trail) after = ScreenCell{' ', after.fg, after.bg, false};
+        }
+        cell = ScreenCell{ch[k], static_cast<std::uint8_t>(s.fg), static_cast<std::uint8_t>(s.bg), k == 1};
+        ++s.column;
+    }
+}
+
+}  // namespace
+
+void clearScreen(Console& c) {
+    for (auto& row : c.screen.cells) row.fill(ScreenCell{' ', static_cast<std::uint8_t>(c.screen.fg), 0, false});
+    c.screen.row = 1;
+    c.screen.column = 1;
+    c.backend->screenCleared();
+}
+
+void setColour(Console& c, int fg) { c.screen.fg = std::clamp(fg, 0, 7); }
+
+void setColour(Console& c, int fg, int bg) {
+    c.screen.fg = std::clamp(fg, 0, 7);
+    c.screen.bg = std::clamp(bg, 0, 7);
+}
+
+void moveCursor(Console& c, int row, int column) {
+    moveCursorRow(c, row);
+    moveCursorColumn(c, column);
+}
+void moveCursorRow(Console& c, int row) { c.screen.row = std::clamp(row, 1, kScreenRows); }
+void moveCursorColumn(Console& c, int column) { c.screen.column = std::clamp(column, 1, kScreenColumns); }
+
+void setCursor(Console& c, bool visible) { c.screen.cursorVisible = visible; }
+void setCursor(Console& c, bool visible, int startLine) {
+    c.screen.cursorVisible = visible;
+    c.screen.cursorStart = std::clamp(startLine, 0, 15);
+}
+void setCursor(Console& c, bool visible, int startLine, int endLine) {
+    setCursor(c, visible, startLine);
+    c.screen.cursorEnd = std::clamp(endLine, 0, 15);
+}
+
+void printText(Console& c, std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = sjisCharLength(text, i);
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        if (n == 1 && (b == '\r' || b == '\n')) {
+            newLine(c.screen);
+        } else {
+            putChar(c.screen, text.substr(i, n));
+        }
+        i += n;
+    }
+    c.backend->textPrinted(text, false);
+}
+
+void printLine(Console& c, std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = sjisCharLength(text, i);
+        putChar(c.screen, text.substr(i, n));
+        i += n;
+    }
+    newLine(c.screen);
+    c.backend->textPrinted(text, true);
+}
+
+void printBlanks(Console& c, int n) {
+    if (n > 0) printText(c, std::string(static_cast<std::size_t>(n), ' '));
+}
+
+int cursorRow(const Console& c) { return c.screen.row; }
+
+std::string readKeyNow(Console& c) {
+    c.backend->present(c.screen);
+    return c.backend->readKey(false);
+}
+
+std::string waitKey(Console& c) {
+    c.backend->present(c.screen);
+    return c.backend->readKey(true);
+}
+
+void discardPendingKeys(Console& c) {
+    while (!c.backend->readKey(false).empty()) {
+    }
+}
+
+void systemKeyLineOff(Console&) {
+    // The terminal has no system function-key line of its own; nothing to hide.
+}
+
+void setConsoleMode(Console& c, int mode) { c.backend->setMode(mode); }
+
+void ringBell(Console& c) { c.backend->bell(); }
+
+void flushScreen(Console& c) { c.backend->present(c.screen); }
+
+std::string screenRowText(const Console& c, int row) {
+    std::string out;
+    for (const ScreenCell& cell : c.screen.cells[std::clamp(row, 1, kScreenRows) - 1]) out += cell.byte;
+    return out;
+}
+
+}  // namespace tavik

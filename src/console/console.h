@@ -1,0 +1,70 @@
+// The text console: the screen operations every screen is built from, acting
+// on the 80 x 25 Shift-JIS cell model, and the key model.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/console_backend.h"
+
+namespace tavik {
+
+enum Colour { kBlack = 0, kBlue = 1, kRed = 2, kMagenta = 3, kGreen = 4, kCyan = 5, kYellow = 6, kWhite = 7 };
+
+// Key codes of the key model.
+namespace keys {
+inline const std::string kReturn = "\r";
+inline const std::string kEsc = "\x1b";
+inline const std::string kBackspace = "\b";
+inline std::string special(unsigned char code) { return std::string(1, '\0') + static_cast<char>(code); }
+inline const std::string kUp = special(72);
+inline const std::string kDown = special(80);
+inline const std::string kLeft = special(75);
+inline const std::string kRight = special(77);
+inline const std::string kHomeClr = special(71);
+inline const std::string kHelp = special(79);
+inline const std::string kRollUp = special(81);
+inline const std::string kRollDown = special(73);
+inline const std::string kInsert = special(82);
+inline const std::string kDelete = special(83);
+inline const std::string kAltSelect = special(147);
+inline const std::string kAltCancel = special(154);
+// f1..f10 -> 0,59 .. 0,68
+inline std::string function(int n) { return special(static_cast<unsigned char>(58 + n)); }
+}  // namespace keys
+
+struct Console {
+    explicit Console(ConsoleBackend& b) : backend(&b) {}
+    ScreenModel screen;
+    ConsoleBackend* backend;
+    // Labels of f1..f10 for the editors' key line (index 0 unused).
+    std::array<std::string, 11> functionKeyLabels{};
+};
+
+void clearScreen(Console& c);
+void setColour(Console& c, int fg);
+void setColour(Console& c, int fg, int bg);
+void moveCursor(Console& c, int row, int column);
+void moveCursorRow(Console& c, int row);
+void moveCursorColumn(Console& c, int column);
+void setCursor(Console& c, bool visible);
+void setCursor(Console& c, bool visible, int startLine);
+void setCursor(Console& c, bool visible, int startLine, int endLine);
+void printText(Console& c, std::string_view sjisText);
+void printLine(Console& c, std::string_view sjisText = {});
+void printBlanks(Console& c, int n);
+int cursorRow(const Console& c);
+std::string readKeyNow(Console& c);
+std::string waitKey(Console& c);
+void discardPendingKeys(Console& c);
+void systemKeyLineOff(Console& c);
+void setConsoleMode(Console& c, int mode);
+void ringBell(Console& c);
+// Shows the model now (the terminal backend also does this before every key read).
+void flushScreen(Console& c);
+
+// The text of one screen row as Shift-JIS bytes (80 bytes), for tests and dumps.
+std::string screenRowText(const Console& c, int row);
+
+}  // namespace tavik

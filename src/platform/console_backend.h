@@ -1,0 +1,63 @@
+// The machine side of the text console: where the 80 x 25 screen model is
+// shown and where keys come from. The screen operations themselves live in
+// console/console.h and are the same for every backend.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tavik {
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+
+// One character cell: a Shift-JIS byte, its colours, and whether it is the
+// second byte of a double-byte character (which then occupies this cell and
+// the one before it).
+struct ScreenCell {
+    char byte = ' ';
+    std::uint8_t fg = 7;
+    std::uint8_t bg = 0;
+    bool trail = false;
+    bool operator==(const ScreenCell&) const = default;
+};
+
+struct ScreenModel {
+    std::array<std::array<ScreenCell, kScreenColumns>, kScreenRows> cells{};
+    int row = 1;     // cursor, 1-based
+    int column = 1;  // cursor, 1-based
+    bool cursorVisible = true;
+    int cursorStart = 14;  // scan lines 0..15 of the character cell
+    int cursorEnd = 15;
+    int fg = 7;  // colour for following output, 0..7
+    int bg = 0;
+};
+
+// Key strings (see console/console.h for the named keys): a printable byte,
+// the two bytes of a double-byte character, a control code (13, 27, 8) or
+// "\0" + code byte for a special key.
+class ConsoleBackend {
+public:
+    virtual ~ConsoleBackend() = default;
+    // The next key; "" when none is pending and `wait` is false. With `wait`
+    // the call blocks (without spinning) until a key arrives; a backend
+    // whose input has ended returns ESC so that no screen waits forever.
+    virtual std::string readKey(bool wait) = 0;
+    // The model has changed and should be shown (called before every key read
+    // and at explicit flushes).
+    virtual void present(const ScreenModel&) {}
+    // Text printed at the cursor, and whether a line end followed; backends
+    // that have no screen (batch output to a file or pipe) write these as
+    // plain lines.
+    virtual void textPrinted(std::string_view /*sjisBytes*/, bool /*lineEnd*/) {}
+    virtual void screenCleared() {}
+    virtual void setMode(int /*mode*/) {}
+    virtual void bell() {}
+    // True when the backend shows a full screen (a terminal); false for batch
+    // output and for tests.
+    virtual bool interactive() const { return false; }
+};
+
+}  // namespace tavik

@@ -1,0 +1,296 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <random>
+
+namespace tavik {
+namespace {
+
+FileFaults g_faults;  // test hook only; never set by the program itself
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool existsExact(const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+std::string reason(const std::string& what, const std::string& path, int err) {
+    return what + " " + path + ": " + std::strerror(err);
+}
+
+bool faultHit(int& counter, int failAt) {
+    ++counter;
+    return failAt > 0 && counter == failAt;
+}
+
+std::string tempNameFor(const std::string& path) {
+    static std::mt19937 rng(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(time(nullptr)));
+    std::string dir = directoryPart(path);
+    std::string name = namePart(path);
+    return dir + "." + name + ".tmp" + std::to_string(rng() % 1000000);
+}
+
+// Writes all of `contents` to a new file; false + reason on failure.
+bool writeNewFile(const std::string& path, std::string_view contents, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = reason("cannot create", path, errno);
+        return false;
+    }
+    if (faultHit(g_faults.writes, g_faults.failWriteAt)) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        error = reason("cannot write", path, EIO);
+        return false;
+    }
+    const char* p = contents.data();
+    std::size_t left = contents.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            error = reason("cannot write", path, e);
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+        int e = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        error = reason("cannot write", path, e);
+        return false;
+    }
+    if (::close(fd) != 0) {
+        int e = errno;
+        ::unlink(path.c_str());
+        error = reason("cannot write", path, e);
+        return false;
+    }
+    return true;
+}
+
+bool renameInto(const std::string& from, const std::string& to, std::string& error) {
+    if (faultHit(g_faults.renames, g_faults.failRenameAt)) {
+        error = reason("cannot replace", to, EIO);
+        return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        error = reason("cannot replace", to, errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FileFaults& fileFaults() { return g_faults; }
+void resetFileFaults() { g_faults = FileFaults{}; }
+
+std::string nativePath(std::string_view path) {
+    std::string p(path);
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
+std::string directoryPart(std::string_view path) {
+    std::string p = nativePath(path);
+    std::size_t slash = p.rfind('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+std::string namePart(std::string_view path) {
+    std::string p = nativePath(path);
+    std::size_t slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string findPathNoCase(std::string_view path) {
+    std::string p = nativePath(path);
+    if (p.empty()) return "";
+    if (existsExact(p)) return p;
+    // Walk the components, matching each one case-insensitively where the
+    // exact spelling is missing.
+    std::string done;
+    std::size_t pos = 0;
+    if (p[0] == '/') {
+        done = "/";
+        pos = 1;
+    }
+    while (pos <= p.size()) {
+        std::size_t slash = p.find('/', pos);
+        std::string comp = p.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        bool last = slash == std::string::npos;
+        if (comp.empty() || comp == "." || comp == "..") {
+            if (!comp.empty()) done += comp + (last ? "" : "/");
+            if (last) break;
+            pos = slash + 1;
+            continue;
+        }
+        std::string candidate = done + comp;
+        if (!existsExact(candidate)) {
+            std::string found;
+            for (const std::string& entry : listDirectory(done)) {
+                if (equalNoCase(entry, comp)) {
+                    found = entry;
+                    break;
+                }
+            }
+            if (found.empty()) return "";
+            candidate = done + found;
+        }
+        if (last) return candidate;
+        done = candidate + "/";
+        pos = slash + 1;
+    }
+    return done;
+}
+
+bool fileExistsNoCase(std::string_view path) {
+    std::string p = findPathNoCase(path);
+    if (p.empty()) return false;
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string pathForWriting(std::string_view path) {
+    std::string found = findPathNoCase(path);
+    if (!found.empty()) return found;
+    // The directory may exist under another case even when the file does not.
+    std::string dir = directoryPart(path);
+    if (!dir.empty()) {
+        std::string d = findPathNoCase(dir.substr(0, dir.size() - 1));
+        if (!d.empty()) return d + "/" + namePart(path);
+    }
+    return nativePath(path);
+}
+
+std::vector<std::string> listDirectory(std::string_view directory) {
+    std::vector<std::string> names;
+    std::string d = nativePath(directory);
+    DIR* dir = ::opendir(d.empty() ? "." : d.c_str());
+    if (!dir) return names;
+    while (dirent* e = ::readdir(dir)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        names.push_back(std::move(n));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool readWholeFile(std::string_view path, std::string& contents, std::string& error) {
+    std::string p = findPathNoCase(path);
+    if (p.empty()) {
+        error = reason("cannot open", nativePath(path), ENOENT);
+        return false;
+    }
+    if (faultHit(g_faults.reads, g_faults.failReadAt)) {
+        error = reason("cannot read", p, EIO);
+        return false;
+    }
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = reason("cannot open", p, errno);
+        return false;
+    }
+    contents.clear();
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            error = reason("cannot read", p, e);
+            return false;
+        }
+        if (n == 0) break;
+        contents.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool writeFileAtomically(std::string_view path, std::string_view contents, std::string& error) {
+    AtomicFileSet set;
+    set.add(std::string(path), std::string(contents));
+    return set.commit(error);
+}
+
+void AtomicFileSet::add(std::string path, std::string contents) {
+    files_.emplace_back(std::move(path), std::move(contents));
+}
+
+bool AtomicFileSet::commit(std::string& error) {
+    std::vector<std::pair<std::string, std::string>> staged;  // temp, target
+    for (const auto& [path, contents] : files_) {
+        std::string target = pathForWriting(path);
+        std::string temp = tempNameFor(target);
+        if (!writeNewFile(temp, contents, error)) {
+            for (const auto& s : staged) ::unlink(s.first.c_str());
+            return false;
+        }
+        staged.emplace_back(temp, target);
+    }
+    // Keep a hard link to every file about to be replaced, so that a rename
+    // failing part way can put the earlier ones back.
+    std::vector<std::string> backups(staged.size());
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        if (existsExact(staged[i].second)) {
+            std::string b = tempNameFor(staged[i].second) + ".old";
+            if (::link(staged[i].second.c_str(), b.c_str()) == 0) backups[i] = b;
+        }
+    }
+    auto dropBackups = [&] {
+        for (const std::string& b : backups)
+            if (!b.empty()) ::unlink(b.c_str());
+    };
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        if (!renameInto(staged[i].first, staged[i].second, error)) {
+            for (std::size_t k = i; k < staged.size(); ++k) ::unlink(staged[k].first.c_str());
+            for (std::size_t k = 0; k < i; ++k) {
+                if (!backups[k].empty()) {
+                    ::rename(backups[k].c_str(), staged[k].second.c_str());
+                    backups[k].clear();
+                } else {
+                    ::unlink(staged[k].second.c_str());  // it did not exist before
+                }
+            }
+            dropBackups();
+            return false;
+        }
+    }
+    dropBackups();
+    return true;
+}
+
+bool removeFileNoCase(std::string_view path) {
+    std::string p = findPathNoCase(path);
+    if (p.empty()) return false;
+    return ::unlink(p.c_str()) == 0;
+}
+
+}  // namespace tavik

@@ -1,0 +1,83 @@
+// Files as the DOS-era program names them, on a Linux file system.
+//
+// - "\" is accepted as a directory separator beside "/".
+// - A name is looked up case-insensitively in its directory when the exact
+//   spelling is missing; an existing file is always rewritten under the
+//   spelling found on disk, so no second copy appears.
+// - Every file the program rewrites is written to a temporary file in the same
+//   directory and renamed over the old one only when complete.
+// - Tests can make the n-th read, write or rename fail (a hook on the real
+//   file operations, not a fake file system).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavik {
+
+// The path with every "\" turned into "/".
+std::string nativePath(std::string_view path);
+
+// The directory part of a path including its last separator ("" for none).
+std::string directoryPart(std::string_view path);
+// The name after the last separator.
+std::string namePart(std::string_view path);
+
+// The spelling on disk of `path` (after nativePath): the exact name when it
+// exists, otherwise the single entry of its directory that matches the name
+// ignoring case (directories along the way are matched the same way).
+// Empty when there is no such file or directory.
+std::string findPathNoCase(std::string_view path);
+
+// True when findPathNoCase finds a regular file.
+bool fileExistsNoCase(std::string_view path);
+
+// The path to write to: the existing spelling when the file exists in any
+// case, otherwise the given path (native separators).
+std::string pathForWriting(std::string_view path);
+
+// Names of the entries of a directory ("" = current directory), unsorted.
+std::vector<std::string> listDirectory(std::string_view directory);
+
+// Reads a whole file. On failure returns false and a one-line reason.
+bool readWholeFile(std::string_view path, std::string& contents, std::string& error);
+
+// Writes `contents` to a temporary file beside `path` and renames it into
+// place. On failure the old file is untouched, the temporary file removed and
+// a one-line reason returned.
+bool writeFileAtomically(std::string_view path, std::string_view contents, std::string& error);
+
+// A set of files replaced together: every file is first written completely to
+// a temporary file; only when all are written are they renamed into place.
+// When a write fails nothing is renamed. (A rename that fails part way leaves
+// the files renamed so far replaced and reports the failure.)
+class AtomicFileSet {
+public:
+    void add(std::string path, std::string contents);
+    bool commit(std::string& error);
+    const std::vector<std::pair<std::string, std::string>>& files() const { return files_; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> files_;
+};
+
+// Removes a file (found case-insensitively). Returns false when it did not
+// exist or could not be removed.
+bool removeFileNoCase(std::string_view path);
+
+// The test hook. Counting starts at the last reset; a value n > 0 makes the
+// n-th operation of that kind fail as an I/O error would.
+struct FileFaults {
+    int failReadAt = 0;
+    int failWriteAt = 0;
+    int failRenameAt = 0;
+    int reads = 0;
+    int writes = 0;
+    int renames = 0;
+};
+FileFaults& fileFaults();
+void resetFileFaults();
+
+}  // namespace tavik
