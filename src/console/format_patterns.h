@@ -21,7 +21,7 @@
 
 namespace tavik {
 
-class Console;
+struct Console;
 
 // One value handed to a pattern. Numbers keep the precision they were held in:
 // a float is rendered from the shortest decimal that gives back the same
