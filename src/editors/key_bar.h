@@ -1,0 +1,26 @@
+// The function-key line on row 24 of every editor screen: the ten labels of
+// f1..f10, each shown active or dimmed as a 14-character state string says.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace tavik {
+
+struct Console;
+
+// Position (1-based) in the state string that decides the look of f1..f10.
+int keyBarStatePosition(int functionKey);
+// Screen column of the label of f1..f10 on row 24.
+int keyBarColumn(int functionKey);
+
+// Draws the bar from the given labels (index 1..10). A state character of
+// "2" or more marks a key active (black on yellow), "0" or "1" dimmed (blue
+// on black); a state string shorter than a key's position dims that key.
+// Labels are printed as stored. Leaves the colour of the last label set.
+void drawKeyBar(Console& console, std::string_view keyBarState, const std::array<std::string, 11>& functionKeyLabels);
+// The same with the console's own label table.
+void drawKeyBar(Console& console, std::string_view keyBarState);
+
+}  // namespace tavik
