@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/sjis.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +17,27 @@ namespace {
 
 FileFaults g_faults;  // test hook only; never set by the program itself
 
+// Paths are Shift-JIS inside the program; the file system speaks UTF-8.
+// Plain ASCII (every DOS-era 8.3 name) is the same in both.
+std::string osPath(std::string_view sjisPath) {
+    bool ascii = true;
+    for (char c : sjisPath)
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    if (ascii) return std::string(sjisPath);
+    TextConversion t = sjisToUtf8(sjisPath);
+    return t.ok ? t.text : std::string(sjisPath);
+}
+
+// A name from the file system as the program sees it.
+std::string programName(std::string_view osName) {
+    bool ascii = true;
+    for (char c : osName)
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    if (ascii) return std::string(osName);
+    TextConversion t = utf8ToSjis(osName);
+    return t.ok ? t.text : std::string(osName);
+}
+
 bool equalNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -28,7 +51,7 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 
 bool existsExact(const std::string& p) {
     struct stat st;
-    return ::lstat(p.c_str(), &st) == 0;
+    return ::lstat(osPath(p).c_str(), &st) == 0;
 }
 
 std::string reason(const std::string& what, const std::string& path, int err) {
@@ -49,14 +72,14 @@ std::string tempNameFor(const std::string& path) {
 
 // Writes all of `contents` to a new file; false + reason on failure.
 bool writeNewFile(const std::string& path, std::string_view contents, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(osPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = reason("cannot create", path, errno);
         return false;
     }
     if (faultHit(g_faults.writes, g_faults.failWriteAt)) {
         ::close(fd);
-        ::unlink(path.c_str());
+        ::unlink(osPath(path).c_str());
         error = reason("cannot write", path, EIO);
         return false;
     }
@@ -68,7 +91,7 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
             if (errno == EINTR) continue;
             int e = errno;
             ::close(fd);
-            ::unlink(path.c_str());
+            ::unlink(osPath(path).c_str());
             error = reason("cannot write", path, e);
             return false;
         }
@@ -78,13 +101,13 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
     if (::fsync(fd) != 0 && errno != EINVAL) {
         int e = errno;
         ::close(fd);
-        ::unlink(path.c_str());
+        ::unlink(osPath(path).c_str());
         error = reason("cannot write", path, e);
         return false;
     }
     if (::close(fd) != 0) {
         int e = errno;
-        ::unlink(path.c_str());
+        ::unlink(osPath(path).c_str());
         error = reason("cannot write", path, e);
         return false;
     }
@@ -96,7 +119,7 @@ bool renameInto(const std::string& from, const std::string& to, std::string& err
         error = reason("cannot replace", to, EIO);
         return false;
     }
-    if (::rename(from.c_str(), to.c_str()) != 0) {
+    if (::rename(osPath(from).c_str(), osPath(to).c_str()) != 0) {
         error = reason("cannot replace", to, errno);
         return false;
     }
@@ -109,9 +132,11 @@ FileFaults& fileFaults() { return g_faults; }
 void resetFileFaults() { g_faults = FileFaults{}; }
 
 std::string nativePath(std::string_view path) {
+    // The trail byte of a double-byte character may be 0x5C ("表", "ソ"):
+    // only a single-byte "\" is a separator.
     std::string p(path);
-    for (char& c : p)
-        if (c == '\\') c = '/';
+    for (std::size_t i = 0; i < p.size(); i += sjisCharLength(p, i))
+        if (p[i] == '\\') p[i] = '/';
     return p;
 }
 
@@ -172,7 +197,7 @@ bool fileExistsNoCase(std::string_view path) {
     std::string p = findPathNoCase(path);
     if (p.empty()) return false;
     struct stat st;
-    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(osPath(p).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string pathForWriting(std::string_view path) {
@@ -190,10 +215,10 @@ std::string pathForWriting(std::string_view path) {
 std::vector<std::string> listDirectory(std::string_view directory) {
     std::vector<std::string> names;
     std::string d = nativePath(directory);
-    DIR* dir = ::opendir(d.empty() ? "." : d.c_str());
+    DIR* dir = ::opendir(d.empty() ? "." : osPath(d).c_str());
     if (!dir) return names;
     while (dirent* e = ::readdir(dir)) {
-        std::string n = e->d_name;
+        std::string n = programName(e->d_name);
         if (n == "." || n == "..") continue;
         names.push_back(std::move(n));
     }
@@ -211,7 +236,7 @@ bool readWholeFile(std::string_view path, std::string& contents, std::string& er
         error = reason("cannot read", p, EIO);
         return false;
     }
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(osPath(p).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = reason("cannot open", p, errno);
         return false;
@@ -250,7 +275,7 @@ bool AtomicFileSet::commit(std::string& error) {
         std::string target = pathForWriting(path);
         std::string temp = tempNameFor(target);
         if (!writeNewFile(temp, contents, error)) {
-            for (const auto& s : staged) ::unlink(s.first.c_str());
+            for (const auto& s : staged) ::unlink(osPath(s.first).c_str());
             return false;
         }
         staged.emplace_back(temp, target);
@@ -261,22 +286,22 @@ bool AtomicFileSet::commit(std::string& error) {
     for (std::size_t i = 0; i < staged.size(); ++i) {
         if (existsExact(staged[i].second)) {
             std::string b = tempNameFor(staged[i].second) + ".old";
-            if (::link(staged[i].second.c_str(), b.c_str()) == 0) backups[i] = b;
+            if (::link(osPath(staged[i].second).c_str(), osPath(b).c_str()) == 0) backups[i] = b;
         }
     }
     auto dropBackups = [&] {
         for (const std::string& b : backups)
-            if (!b.empty()) ::unlink(b.c_str());
+            if (!b.empty()) ::unlink(osPath(b).c_str());
     };
     for (std::size_t i = 0; i < staged.size(); ++i) {
         if (!renameInto(staged[i].first, staged[i].second, error)) {
-            for (std::size_t k = i; k < staged.size(); ++k) ::unlink(staged[k].first.c_str());
+            for (std::size_t k = i; k < staged.size(); ++k) ::unlink(osPath(staged[k].first).c_str());
             for (std::size_t k = 0; k < i; ++k) {
                 if (!backups[k].empty()) {
-                    ::rename(backups[k].c_str(), staged[k].second.c_str());
+                    ::rename(osPath(backups[k]).c_str(), osPath(staged[k].second).c_str());
                     backups[k].clear();
                 } else {
-                    ::unlink(staged[k].second.c_str());  // it did not exist before
+                    ::unlink(osPath(staged[k].second).c_str());  // it did not exist before
                 }
             }
             dropBackups();
@@ -290,7 +315,7 @@ bool AtomicFileSet::commit(std::string& error) {
 bool removeFileNoCase(std::string_view path) {
     std::string p = findPathNoCase(path);
     if (p.empty()) return false;
-    return ::unlink(p.c_str()) == 0;
+    return ::unlink(osPath(p).c_str()) == 0;
 }
 
 }  // namespace tavik

@@ -6,6 +6,9 @@
 //   spelling found on disk, so no second copy appears.
 // - Every file the program rewrites is written to a temporary file in the same
 //   directory and renamed over the old one only when complete.
+// - Paths are Shift-JIS like every text of the program; they are converted
+//   to UTF-8 (the file system's encoding) only at the system calls, and
+//   listed names are converted back.
 // - Tests can make the n-th read, write or rename fail (a hook on the real
 //   file operations, not a fake file system).
 #pragma once

@@ -1,0 +1,140 @@
+#include "console/format_patterns.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/sjis.h"
+
+namespace tavik {
+namespace {
+
+struct PatternCase {
+    const char* pattern;
+    std::vector<FormatArg> values;
+    std::string expected;
+};
+
+TEST(FormatPatterns, FieldsLiteralsAndRounding) {
+    const std::vector<PatternCase> cases = {
+        // numeric fields: width, decimals, the zero before the point
+        {"#######.###", {0.0f}, "      0.000"},
+        {"###.### ", {1.5f}, "  1.500 "},
+        {"SP##;", {1}, "SP 1;"},
+        {"#######.###", {-1.0f}, "     -1.000"},
+        {"#######.###", {0.5f}, "      0.500"},
+        {"PU########_,########;", {100, 200}, "PU     100,     200;"},
+        {"LT-3,###.###;", {2}, "LT-3,  2.000;"},
+        // halves go away from zero
+        {"#.##", {0.125}, "0.13"},
+        {"####", {-2.5}, "  -3"},
+        {"####", {2.5}, "   3"},
+        {"##", {0.5f}, " 1"},
+        {"##.#", {-0.25}, "-0.3"},
+        {"#.#", {-0.25}, "%-0.3"},
+        // a negative value that rounds to zero is written without "-"
+        {"##.##", {-0.004}, " 0.00"},
+        {"###", {-0.4f}, "  0"},
+        // float32 values whose nearest double lies just below the half
+        {"#.##", {0.145f}, "0.15"},
+        {"#.##", {2.675f}, "2.68"},
+        {"##.##", {1.005f}, " 1.01"},
+        {"####.#", {1234.45f}, "1234.5"},
+        // overflow: "%" and the full digits
+        {"####", {12345}, "%12345"},
+        {"##.#", {123.45}, "%123.5"},
+        {"###", {-100}, "%-100"},
+        // one pattern over several values
+        {" #####.###", {1.5f, -2.25f}, "     1.500    -2.250"},
+        {"###,", {1, 2, 3}, "  1,  2,  3,"},
+        // a field without a value is not printed; the literal up to it is
+        {"A## B## C", {5}, "A 5 B"},
+        {"A## B## C", {5, 6}, "A 5 B 6 C"},
+        {"x##y", {}, "x"},
+        // text fields
+        {"&    &", {"ABCDEFGH"}, "ABCDEF"},
+        {"&    &", {"AB"}, "AB    "},
+        {"&&", {"XYZ"}, "XY"},
+        {"\"&  &\" ", {"No.1"}, "\"No.1\" "},
+        {"\"&    &\" ", {"No.1"}, "\"No.1  \" "},
+        // no field: "&", blank, x, "&" stays literal
+        {"& x&", {"Q"}, "& x&"},
+        {"a & b", {}, "a & b"},
+        // escapes
+        {"#_##", {7}, "7#"},
+        {"##_,##", {1, 2}, " 1, 2"},
+        // the seven fields of a decoration line with its trailing blank
+        {" #### #### #### #### ####.# ####.# ####.# ",
+         {3, 1, 2, 5, 80.0f, 1.25f, -45.0f},
+         "    3    1    2    5   80.0    1.3  -45.0 "},
+    };
+    for (const PatternCase& c : cases) {
+        EXPECT_EQ(formatWithPattern(c.pattern, c.values), c.expected) << "pattern \"" << c.pattern << "\"";
+    }
+}
+
+TEST(FormatPatterns, DoubleByteTextAndLiterals) {
+    // A field cut in the middle of a double-byte character keeps its first byte.
+    std::string kanji = sjis(u8"漢字漢");
+    EXPECT_EQ(formatWithPattern("&  &", {kanji}), kanji.substr(0, 4));
+    EXPECT_EQ(formatWithPattern("& &", {kanji}), kanji.substr(0, 3));
+    // The trail byte of "＼" is "_": it must not be taken for an escape.
+    std::string pattern = sjis(u8"＼##");
+    EXPECT_EQ(formatWithPattern(pattern, {12}), sjis(u8"＼12"));
+    // A double-byte literal followed by a field.
+    EXPECT_EQ(formatWithPattern(sjis(u8"管径###"), {300}), sjis(u8"管径300"));
+}
+
+struct GeneralCase {
+    double value;
+    bool asFloat;
+    const char* expected;
+};
+
+TEST(GeneralNumberForm, FixedPointAndExponent) {
+    const std::vector<GeneralCase> cases = {
+        {400, false, " 400"},
+        {0, false, " 0"},
+        {-0.0, false, " 0"},
+        {0.5, false, " .5"},
+        {-0.5, false, "-.5"},
+        {0.001, false, " .001"},
+        {2.1, true, " 2.1"},
+        {-2.5, false, "-2.5"},
+        {0.1, true, " .1"},
+        {1e7, false, " 1E+07"},
+        {1234567, false, " 1234567"},
+        {12345678, false, " 1.234568E+07"},
+        {0.12345678, false, " .1234568"},
+        {0.012345678, false, " 1.234568E-02"},
+        {1e-7, false, " .0000001"},
+        {1e-8, false, " 1E-08"},
+        {1.0000005, false, " 1.000001"},
+        {9999999.5, false, " 1E+07"},
+        {123.456789, true, " 123.4568"},
+        {-1500000000, false, "-1.5E+09"},
+    };
+    for (const GeneralCase& c : cases) {
+        std::string got = c.asFloat ? generalNumber(static_cast<float>(c.value)) : generalNumber(c.value);
+        EXPECT_EQ(got, c.expected) << c.value;
+    }
+    EXPECT_EQ(generalNumberItem(400.0), " 400 ");
+    EXPECT_EQ(generalNumberItem(-3.0f), "-3 ");
+}
+
+TEST(NumericPrefix, LongestNumberPrefix) {
+    struct Case {
+        const char* text;
+        double value;
+        std::size_t used;
+    } cases[] = {
+        {"12", 12, 2},     {"-99", -99, 3},   {"1.2.3", 1.2, 3}, {"-", 0, 0},
+        {"", 0, 0},        {"  3.5x", 3.5, 5}, {".5", 0.5, 2},   {"abc", 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::size_t used = 99;
+        EXPECT_DOUBLE_EQ(numericPrefixValue(c.text, &used), c.value) << c.text;
+        EXPECT_EQ(used, c.used) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace tavik

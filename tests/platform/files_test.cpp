@@ -1,0 +1,114 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/sjis.h"
+
+namespace tavik {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tavik-files-XXXXXX";
+        dir = mkdtemp(tmpl);
+        dir += "/";
+        resetFileFaults();
+    }
+    void TearDown() override {
+        resetFileFaults();
+        fs::remove_all(dir);
+    }
+    void put(const std::string& name, const std::string& contents) {
+        std::ofstream(dir + name, std::ios::binary) << contents;
+    }
+    std::string get(const std::string& name) {
+        std::string c, e;
+        EXPECT_TRUE(readWholeFile(dir + name, c, e)) << e;
+        return c;
+    }
+    std::size_t entries() { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {})); }
+    std::string dir;
+};
+
+TEST_F(FilesTest, NamesAreFoundWhateverTheirCase) {
+    put("mini.td", "x");
+    fs::create_directory(dir + "Data");
+    put("Data/OLD.JG1", "y");
+    EXPECT_EQ(findPathNoCase(dir + "MINI.TD"), dir + "mini.td");
+    EXPECT_EQ(findPathNoCase(dir + "data\\old.jg1"), dir + "Data/OLD.JG1");
+    EXPECT_TRUE(fileExistsNoCase(dir + "Mini.Td"));
+    EXPECT_FALSE(fileExistsNoCase(dir + "Data"));  // a directory is not a file
+    EXPECT_EQ(findPathNoCase(dir + "none.td"), "");
+    EXPECT_EQ(pathForWriting(dir + "MINI.TD"), dir + "mini.td");
+    EXPECT_EQ(pathForWriting(dir + "DATA/NEW.JK"), dir + "Data/NEW.JK");
+    EXPECT_EQ(nativePath("a\\b\\c.td"), "a/b/c.td");
+    // "表" ends in the byte "\": it is not a separator.
+    std::string kanji = sjis(u8"表\\x");
+    EXPECT_EQ(nativePath(kanji), sjis(u8"表/x"));
+}
+
+TEST_F(FilesTest, ShiftJisNamesMeetUtf8OnDisk) {
+    put("縦断.td", "z");  // the file system holds UTF-8
+    std::string name = sjis(u8"縦断.td");
+    EXPECT_TRUE(fileExistsNoCase(dir + name));
+    bool listed = false;
+    for (const std::string& n : listDirectory(dir)) listed |= n == name;
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(FilesTest, AtomicReplaceKeepsTheSpellingOnDisk) {
+    put("mini.td", "old");
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(dir + "MINI.TD", "new", error)) << error;
+    EXPECT_EQ(get("mini.td"), "new");
+    EXPECT_EQ(entries(), 1u);  // no second copy, no temporary left
+}
+
+TEST_F(FilesTest, FailedWritesAndRenamesLeaveTheOldSet) {
+    put("a.td", "A0");
+    put("a.JG1", "G0");
+    for (int kind = 0; kind < 2; ++kind) {
+        for (int n = 1; n <= 3; ++n) {
+            resetFileFaults();
+            (kind == 0 ? fileFaults().failWriteAt : fileFaults().failRenameAt) = n;
+            AtomicFileSet set;
+            set.add(dir + "a.td", "A1");
+            set.add(dir + "a.JG1", "G1");
+            set.add(dir + "a.JK", "K1");  // a new member
+            std::string error;
+            EXPECT_FALSE(set.commit(error)) << kind << " " << n;
+            EXPECT_FALSE(error.empty());
+            EXPECT_EQ(get("a.td"), "A0");
+            EXPECT_EQ(get("a.JG1"), "G0");
+            EXPECT_FALSE(fileExistsNoCase(dir + "a.JK"));
+            EXPECT_EQ(entries(), 2u) << "temporary files left behind";
+        }
+    }
+    resetFileFaults();
+    AtomicFileSet set;
+    set.add(dir + "a.td", "A1");
+    std::string error;
+    EXPECT_TRUE(set.commit(error)) << error;
+    EXPECT_EQ(get("a.td"), "A1");
+}
+
+TEST_F(FilesTest, ReadFaultAndMissingFile) {
+    put("w.mem", "data");
+    fileFaults().failReadAt = 1;
+    std::string c, e;
+    EXPECT_FALSE(readWholeFile(dir + "w.mem", c, e));
+    EXPECT_FALSE(e.empty());
+    EXPECT_TRUE(readWholeFile(dir + "w.mem", c, e));
+    EXPECT_EQ(c, "data");
+    EXPECT_FALSE(readWholeFile(dir + "missing", c, e));
+}
+
+}  // namespace
+}  // namespace tavik
