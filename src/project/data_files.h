@@ -2,7 +2,10 @@
 // and NAME.JK (decorations) in the data directory.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tavik {
 
@@ -22,5 +25,36 @@ bool loadProject(ProfileProject& project, Console& console, std::string& message
 // succeeds) when currentFileName is empty. On failure returns false with a
 // one-line message and the previous files are untouched.
 bool saveProject(const ProfileProject& project, std::string& message);
+
+// The contents of a file set already in memory, for reading without the file
+// system. groundLines[g] is the file of ground line g (1..14); a member that
+// is absent counts as a missing file. `name` stands for the set in messages
+// (directory + base name, without extension).
+struct ProjectFileContents {
+    std::string name;
+    std::string mainFile;
+    std::array<std::optional<std::string>, 15> groundLines;
+    std::optional<std::string> decorationFile;
+};
+
+// loadProject on contents in memory: the same clearing, reading, echo and
+// fix-ups, the same messages; currentFileName is left as it is.
+bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
+                         std::string& message);
+
+// One member of the file set as saveProject writes it: the extension
+// (".td", ".JG1" .. ".JGE", ".JK") and the bytes.
+struct ProjectFile {
+    std::string extension;
+    std::string contents;
+};
+
+// The members saveProject writes for the project, in writing order. Returns
+// false with a message when the project holds something the format cannot
+// carry (a double quote inside a text).
+bool projectFileSet(const ProfileProject& project, std::vector<ProjectFile>& files, std::string& message);
+
+// The extension of ground line g: ".JG" + g in upper-case hexadecimal.
+std::string groundLineExtension(int groundLine);
 
 }  // namespace tavik

@@ -1,0 +1,633 @@
+#include "project/data_files.h"
+
+#include <charconv>
+#include <cmath>
+#include <exception>
+
+#include "console/console.h"
+#include "console/format_patterns.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+#include "project/profile_project.h"
+
+namespace tavik {
+namespace {
+
+const char* const kLineEnd = "\r\n";
+const char* const kHeader = "Tavik DATA  Ver 2.1";
+
+// A whole number as message text ("12").
+std::string wholeNumberText(long n) {
+    std::string s = generalNumber(static_cast<double>(n));
+    if (!s.empty() && s[0] == ' ') s.erase(0, 1);
+    return s;
+}
+
+std::string missingFileMessage(const std::string& file) {
+    return "   " + file + sjis(u8" が見つかりません。 ");
+}
+
+// Number of elements of decoration s as the file carries it: the count is
+// written as a whole number, so the same rounding decides how many element
+// lines follow it.
+int decorationElementsOf(const ProfileProject& p, int s) {
+    float v = p.decorations(1, s);
+    if (!(v > 0)) return 0;
+    float r = std::round(v);
+    if (r >= static_cast<float>(kMaxDecorationElements)) return kMaxDecorationElements;
+    return static_cast<int>(r);
+}
+
+// ---------------------------------------------------------------------------
+// Reading: one member of the set, item by item.
+
+struct ItemReader {
+    std::string_view text;
+    std::string file;  // as named in messages
+    std::size_t pos = 0;
+    std::string message;
+
+    int lineAt(std::size_t at) const {
+        int line = 1;
+        for (std::size_t i = 0; i < at && i < text.size(); ++i)
+            if (text[i] == '\n') ++line;
+        return line;
+    }
+
+    bool fail(std::size_t at, std::u8string_view what) {
+        message = file + " " + wholeNumberText(lineAt(at)) + sjis(u8"行目: ") + sjis(what);
+        return false;
+    }
+    bool failText(std::size_t at, const std::string& what) {
+        message = file + " " + wholeNumberText(lineAt(at)) + sjis(u8"行目: ") + what;
+        return false;
+    }
+
+    // Blanks and line ends between items. A DOS end-of-file mark (Ctrl-Z)
+    // ends the text.
+    void skipSpace() {
+        while (pos < text.size()) {
+            char c = text[pos];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                ++pos;
+            } else if (c == '\x1a') {
+                pos = text.size();
+            } else {
+                break;
+            }
+        }
+    }
+
+    bool atEnd() {
+        skipSpace();
+        return pos >= text.size();
+    }
+
+    bool endsEarly() { return fail(pos, u8"ファイルが途中で終わっています"); }
+
+    // The span of the next number: optional sign, digits, optional point and
+    // digits. A "%" directly before it is the overflow mark of a field too
+    // narrow for its value; the digits after it are the full value.
+    bool numberSpan(std::size_t& start, std::size_t& end) {
+        if (atEnd()) return endsEarly();
+        std::size_t i = pos;
+        if (text[i] == '%') ++i;
+        start = i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        std::size_t digits = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+        }
+        if (digits == 0) return fail(pos, u8"数値ではない値があります");
+        end = i;
+        return true;
+    }
+
+    template <typename T>
+    bool parseSpan(std::size_t start, std::size_t end, T& value) {
+        std::string_view s = text.substr(start, end - start);
+        if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+        T v{};
+        auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+        if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v))
+            return fail(pos, u8"数値が大きすぎます");
+        value = v;
+        return true;
+    }
+
+    bool readFloat(float& value) {
+        std::size_t start = 0, end = 0;
+        if (!numberSpan(start, end) || !parseSpan(start, end, value)) return false;
+        pos = end;
+        return true;
+    }
+
+    // A whole number field: the value rounded to the nearest integer, halves
+    // to even.
+    bool readInt16(std::int16_t& value) {
+        std::size_t start = 0, end = 0;
+        double v = 0;
+        if (!numberSpan(start, end) || !parseSpan(start, end, v)) return false;
+        double r = std::nearbyint(v);
+        if (r < -32768 || r > 32767) return fail(pos, u8"値が範囲を超えています");
+        value = static_cast<std::int16_t>(r);
+        pos = end;
+        return true;
+    }
+
+    // Everything between a pair of double quotes (blanks kept).
+    bool readQuoted(std::string& value) {
+        if (atEnd()) return endsEarly();
+        if (text[pos] != '"') return fail(pos, u8"「\"」で囲んだ文字列がありません");
+        std::size_t close = text.find('"', pos + 1);
+        if (close == std::string_view::npos) return fail(pos, u8"文字列の終わりの「\"」がありません");
+        value.assign(text.substr(pos + 1, close - pos - 1));
+        pos = close + 1;
+        return true;
+    }
+
+    // The text of the next line that holds anything, without its leading
+    // blanks, up to its line end.
+    bool readLineText(std::string& value) {
+        if (atEnd()) return endsEarly();
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        value.assign(text.substr(pos, end - pos));
+        pos = end;
+        return true;
+    }
+};
+
+// A count read from the settings must fit its collection.
+bool checkCount(ItemReader& in, std::size_t at, float value, int capacity, std::u8string_view what) {
+    if (value <= static_cast<float>(capacity)) return true;
+    return in.failText(at, sjis(what) + sjis(u8"が上限 ") + wholeNumberText(capacity) + sjis(u8" を超えています"));
+}
+
+// Step 1 of a load: the parts the new file will fill, cleared with the counts
+// of the project as it is.
+void clearForLoad(ProfileProject& p) {
+    int stations = std::min(stationCountOf(p) + 50, kMaxStations);
+    int textRows = std::min(std::max(p.textRowsUsed, 0), 9) + 2;
+    int numericRows = std::min(std::max(p.numericRowsUsed, 0), 25) + 5;
+    for (int s = 1; s <= stations; ++s) {
+        for (int r = 1; r <= textRows; ++r) p.textValues(r, s).clear();
+        for (int r = 1; r <= numericRows; ++r) p.numericValues(r, s) = 0;
+    }
+    for (int b = 1; b <= kMaxBands; ++b) p.bandGeometry(1, b) = p.bandGeometry(2, b) = 0;
+    int decorations = decorationCountOf(p);
+    for (int s = 1; s <= decorations; ++s) {
+        int elements = decorationElementsOf(p, s);
+        for (int j = 1; j <= elements; ++j) {
+            p.decorationTexts(s, j).clear();
+            for (int k = 1; k <= 3; ++k) p.decorationPoints(s, j, k) = 0;
+        }
+    }
+    for (int s = 1; s <= kMaxDecorations; ++s) {
+        p.textValues(0, ProfileProject::decorationFormatIndex(s)).clear();
+        for (int k = 1; k <= 8; ++k) p.decorations(k, s) = 0;
+    }
+    int bands = bandCountOf(p);
+    for (int b = 1; b <= bands; ++b) {
+        for (int k = 1; k <= 4; ++k) p.bandStyle(k, b) = 0;
+        for (int line = 1; line <= 3; ++line) p.textValues(0, ProfileProject::bandCaptionIndex(b, line)).clear();
+    }
+    for (int t = 0; t <= 5; ++t) {
+        p.viewItem(t) = 1;
+        p.viewStation(t) = 1;
+    }
+    int groundLines = groundLineCountOf(p);
+    for (int g = 1; g <= groundLines; ++g) {
+        int points = groundPointCountOf(p, g);
+        for (int j = 1; j <= points; ++j) p.groundDistance(g, j) = p.groundHeight(g, j) = 0;
+        p.penCountPairs(2 * g + 2) = 0;
+    }
+}
+
+// The version in the first line: the value of its last four characters when
+// the line names "Tavik" and "DATA", else 0 (the older layout).
+float versionOf(std::string_view text, std::size_t& headerEnd) {
+    std::size_t nl = text.find('\n');
+    headerEnd = nl == std::string_view::npos ? text.size() : nl + 1;
+    std::string_view line = text.substr(0, nl == std::string_view::npos ? text.size() : nl);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find("Tavik") == std::string_view::npos || line.find("DATA") == std::string_view::npos) return 0;
+    std::string_view last = line.size() > 4 ? line.substr(line.size() - 4) : line;
+    return static_cast<float>(numericPrefixValue(last));
+}
+
+bool readMainFile(ProfileProject& p, ItemReader& in, Console& console) {
+    std::size_t headerEnd = 0;
+    p.fileVersion = versionOf(in.text, headerEnd);
+    in.pos = p.fileVersion != 0 ? headerEnd : 0;
+
+    for (int r = 1; r <= 10; ++r) {
+        for (int c = 1; c <= 3; ++c) {
+            in.skipSpace();
+            std::size_t at = in.pos;
+            if (!in.readFloat(p.settings(c, r))) return false;
+            bool ok = true;
+            if (r == 1 && c == 1) ok = checkCount(in, at, p.settings(c, r), kMaxBands, u8"帯の数");
+            if (r == 1 && c == 2) ok = checkCount(in, at, p.settings(c, r), kMaxItems, u8"DATA種類数");
+            if (r == 1 && c == 3) ok = checkCount(in, at, p.settings(c, r), kMaxGroundLines, u8"地盤DATA種数");
+            if (r == 2 && c == 1) ok = checkCount(in, at, p.settings(c, r), kMaxPlans, u8"計画数");
+            if (r == 4 && c == 3 && p.fileVersion != 0)
+                ok = checkCount(in, at, p.settings(c, r), kMaxDecorations, u8"化粧data数");
+            if (!ok) return false;
+        }
+    }
+
+    int groundLines = groundLineCountOf(p);
+    for (int k = 1; k <= 2 * groundLines + 2; ++k)
+        if (!in.readInt16(p.penCountPairs(k))) return false;
+
+    // Item kinds; storage rows handed out in item order as they are read.
+    int items = itemCountOf(p);
+    p.textRowsUsed = 0;
+    p.numericRowsUsed = 0;
+    for (int i = 1; i <= items; ++i) {
+        in.skipSpace();
+        std::size_t at = in.pos;
+        if (!in.readInt16(p.itemKind(i))) return false;
+        if (i == 1) p.itemKind(1) = 0;
+        if (p.itemKind(i) == 0) {
+            if (p.textRowsUsed == kMaxTextRows)
+                return in.failText(at, sjis(u8"文字のDATA種が上限 ") + wholeNumberText(kMaxTextRows) +
+                                           sjis(u8" を超えています"));
+            p.itemRow(i) = static_cast<std::int16_t>(++p.textRowsUsed);
+        } else {
+            p.itemRow(i) = static_cast<std::int16_t>(++p.numericRowsUsed);
+        }
+        p.itemKindBefore(i) = p.itemKind(i);
+    }
+
+    for (int k = 1; k <= 2 * items; ++k)
+        if (!in.readInt16(p.itemPlacement(k))) return false;
+
+    for (int i = 1; i <= items; ++i) {
+        if (!in.readLineText(p.itemFormat(i))) return false;
+        p.itemFormatCode(i) = formatCodeFromPattern(p.itemFormat(i));
+    }
+
+    int plans = planCountOf(p);
+    for (int q = 1; q <= plans; ++q)
+        for (int k = 1; k <= 4; ++k)
+            if (!in.readInt16(p.planItems(k, q))) return false;
+
+    int bands = bandCountOf(p);
+    for (int b = 1; b <= bands; ++b) {
+        if (p.fileVersion != 0) {
+            if (!in.readFloat(p.bandGeometry(1, b)) || !in.readFloat(p.bandGeometry(2, b))) return false;
+        }
+        for (int k = 1; k <= 4; ++k)
+            if (!in.readInt16(p.bandStyle(k, b))) return false;
+        for (int line = 1; line <= 3; ++line)
+            if (!in.readQuoted(p.textValues(0, ProfileProject::bandCaptionIndex(b, line)))) return false;
+    }
+
+    // Station lines up to the end of the file, each echoed on the screen.
+    int s = 0;
+    std::string echo;
+    while (!in.atEnd()) {
+        if (s == kMaxStations)
+            return in.failText(in.pos, sjis(u8"測点の数が上限 ") + wholeNumberText(kMaxStations) +
+                                           sjis(u8" を超えています"));
+        ++s;
+        echo.clear();
+        for (int i = 1; i <= items; ++i) {
+            int row = p.itemRow(i);
+            if (p.itemKind(i) == 0) {
+                std::string& value = p.textValues(row, s);
+                if (!in.readQuoted(value)) return false;
+                echo += formatWithPattern(p.itemFormat(i), {value});
+            } else {
+                float& value = p.numericValues(row, s);
+                if (!in.readFloat(value)) return false;
+                echo += formatWithPattern(p.itemFormat(i), {value});
+            }
+        }
+        printLine(console, echo);
+    }
+    p.penCountPairs(2) = static_cast<std::int16_t>(s);
+    return true;
+}
+
+bool readGroundLineFile(ProfileProject& p, int g, ItemReader& in) {
+    int j = 0;
+    while (!in.atEnd()) {
+        if (j == kMaxGroundPoints)
+            return in.failText(in.pos, sjis(u8"地盤の点の数が上限 ") + wholeNumberText(kMaxGroundPoints) +
+                                           sjis(u8" を超えています"));
+        ++j;
+        if (!in.readFloat(p.groundDistance(g, j)) || !in.readFloat(p.groundHeight(g, j))) return false;
+    }
+    p.penCountPairs(2 * g + 2) = static_cast<std::int16_t>(j);
+    return true;
+}
+
+bool readDecorationFile(ProfileProject& p, ItemReader& in) {
+    int decorations = decorationCountOf(p);
+    for (int s = 1; s <= decorations; ++s) {
+        in.skipSpace();
+        std::size_t at = in.pos;
+        for (int k = 1; k <= 7; ++k)
+            if (!in.readFloat(p.decorations(k, s))) return false;
+        if (!checkCount(in, at, p.decorations(1, s), kMaxDecorationElements, u8"化粧のDATA数")) return false;
+        if (!in.readQuoted(p.textValues(0, ProfileProject::decorationFormatIndex(s)))) return false;
+        int elements = decorationElementsOf(p, s);
+        for (int j = 1; j <= elements; ++j) {
+            for (int k = 1; k <= 3; ++k)
+                if (!in.readFloat(p.decorationPoints(s, j, k))) return false;
+            if (!in.readQuoted(p.decorationTexts(s, j))) return false;
+        }
+    }
+    return true;
+}
+
+// Step 15: pens of 0 become 1, sizes of 0 become 100.
+void fixBandStyles(ProfileProject& p) {
+    int bands = bandCountOf(p);
+    for (int b = 1; b <= bands; ++b) {
+        if (p.bandStyle(1, b) == 0) p.bandStyle(1, b) = 1;
+        if (p.bandStyle(2, b) == 0) p.bandStyle(2, b) = 100;
+        if (p.bandStyle(3, b) == 0) p.bandStyle(3, b) = 1;
+        if (p.bandStyle(4, b) == 0) p.bandStyle(4, b) = 100;
+    }
+}
+
+// Where the members of a set come from: files on disk or contents in memory.
+struct SetSource {
+    const ProjectFileContents* contents = nullptr;  // in memory when set
+    std::string prefix;                             // dataDirectory + base name on disk
+};
+
+// Fetches one member. `missing` tells a file that is not there from one that
+// cannot be read.
+bool fetchMember(const SetSource& src, const std::string& extension, int groundLine, std::string& bytes,
+                 std::string& shownName, std::string& message) {
+    if (src.contents) {
+        shownName = src.contents->name + extension;
+        const std::optional<std::string>* member =
+            extension == ".td" ? nullptr
+                               : (groundLine > 0 ? &src.contents->groundLines[static_cast<std::size_t>(groundLine)]
+                                                 : &src.contents->decorationFile);
+        if (!member) {
+            bytes = src.contents->mainFile;
+            return true;
+        }
+        if (!member->has_value()) {
+            message = missingFileMessage(shownName);
+            return false;
+        }
+        bytes = **member;
+        return true;
+    }
+    std::string wanted = src.prefix + extension;
+    std::string found = findPathNoCase(wanted);
+    shownName = found.empty() ? nativePath(wanted) : found;
+    if (found.empty() || !fileExistsNoCase(found)) {
+        message = missingFileMessage(shownName);
+        return false;
+    }
+    std::string error;
+    if (!readWholeFile(found, bytes, error)) {
+        message = shownName + sjis(u8": 読み込めません (") + error + ")";
+        return false;
+    }
+    return true;
+}
+
+bool loadInto(ProfileProject& copy, const SetSource& src, const std::string& echoName, Console& console,
+              std::string& message) {
+    clearForLoad(copy);
+    printLine(console, echoName);
+
+    std::string bytes;
+    ItemReader main;
+    if (!fetchMember(src, ".td", 0, bytes, main.file, message)) return false;
+    main.text = bytes;
+    if (!readMainFile(copy, main, console)) {
+        message = main.message;
+        return false;
+    }
+
+    int groundLines = groundLineCountOf(copy);
+    for (int g = 1; g <= groundLines; ++g) {
+        std::string side;
+        ItemReader in;
+        if (!fetchMember(src, groundLineExtension(g), g, side, in.file, message)) return false;
+        in.text = side;
+        if (!readGroundLineFile(copy, g, in)) {
+            message = in.message;
+            return false;
+        }
+    }
+
+    if (copy.fileVersion != 0 && decorationCountOf(copy) > 0) {
+        std::string side;
+        ItemReader in;
+        if (!fetchMember(src, ".JK", 0, side, in.file, message)) return false;
+        in.text = side;
+        if (!readDecorationFile(copy, in)) {
+            message = in.message;
+            return false;
+        }
+    }
+
+    fixBandStyles(copy);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Writing.
+
+void appendValues(std::string& out, std::string_view pattern, const std::vector<FormatArg>& values) {
+    if (!values.empty()) out += formatWithPattern(pattern, values);
+    out += kLineEnd;
+}
+
+// A text between double quotes; the format has no way to carry a quote
+// inside one.
+bool appendQuoted(std::string& out, const std::string& text, const std::string& where, std::string& message) {
+    if (text.find('"') != std::string::npos) {
+        message = where + sjis(u8": 文字列に「\"」があるため保存できません");
+        return false;
+    }
+    out += '"';
+    out += text;
+    out += "\" ";
+    return true;
+}
+
+}  // namespace
+
+std::string groundLineExtension(int groundLine) {
+    const char* digits = "0123456789ABCDEF";
+    std::string hex;
+    unsigned v = static_cast<unsigned>(std::max(groundLine, 0));
+    do {
+        hex.insert(hex.begin(), digits[v % 16]);
+        v /= 16;
+    } while (v != 0);
+    return ".JG" + hex;
+}
+
+bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, std::string& message) {
+    files.clear();
+    const std::string mainName = p.dataDirectory + p.currentFileName + ".td";
+    int items = itemCountOf(p);
+    int groundLines = groundLineCountOf(p);
+    int plans = planCountOf(p);
+    int bands = bandCountOf(p);
+    int stations = stationCountOf(p);
+    int decorations = decorationCountOf(p);
+
+    std::string out;
+    out.reserve(static_cast<std::size_t>(stations + 40) * static_cast<std::size_t>(items + 1) * 12);
+    out += kHeader;
+    out += kLineEnd;
+    for (int r = 1; r <= 10; ++r) appendValues(out, "#######.###", {p.settings(1, r), p.settings(2, r), p.settings(3, r)});
+
+    std::vector<FormatArg> values;
+    for (int k = 1; k <= 2 * groundLines + 2; ++k) values.emplace_back(p.penCountPairs(k));
+    appendValues(out, " ####", values);
+    values.clear();
+    for (int i = 1; i <= items; ++i) values.emplace_back(p.itemKind(i));
+    appendValues(out, " #######", values);
+    values.clear();
+    for (int k = 1; k <= 2 * items; ++k) values.emplace_back(p.itemPlacement(k));
+    appendValues(out, "####", values);
+    for (int i = 1; i <= items; ++i) {
+        out += p.itemFormat(i);
+        out += kLineEnd;
+    }
+    for (int q = 1; q <= plans; ++q)
+        appendValues(out, "#### #### #### ####", {p.planItems(1, q), p.planItems(2, q), p.planItems(3, q), p.planItems(4, q)});
+    for (int b = 1; b <= bands; ++b) {
+        out += formatWithPattern("###.### ", {p.bandGeometry(1, b), p.bandGeometry(2, b)});
+        out += formatWithPattern("##### ", {p.bandStyle(1, b), p.bandStyle(2, b), p.bandStyle(3, b), p.bandStyle(4, b)});
+        for (int line = 1; line <= 3; ++line)
+            if (!appendQuoted(out, p.textValues(0, ProfileProject::bandCaptionIndex(b, line)), mainName, message))
+                return false;
+        out += kLineEnd;
+    }
+    std::vector<std::string> numericPatterns(static_cast<std::size_t>(items + 1));
+    for (int i = 1; i <= items; ++i) numericPatterns[static_cast<std::size_t>(i)] = p.itemFormat(i) + " ";
+    for (int s = 1; s <= stations; ++s) {
+        for (int i = 1; i <= items; ++i) {
+            int row = p.itemRow(i);
+            if (p.itemKind(i) == 0) {
+                if (!appendQuoted(out, formatWithPattern(p.itemFormat(i), {p.textValues(row, s)}), mainName, message))
+                    return false;
+            } else {
+                out += formatWithPattern(numericPatterns[static_cast<std::size_t>(i)], {p.numericValues(row, s)});
+            }
+        }
+        out += kLineEnd;
+    }
+    files.push_back({".td", std::move(out)});
+
+    for (int g = 1; g <= groundLines; ++g) {
+        std::string side;
+        int points = groundPointCountOf(p, g);
+        side.reserve(static_cast<std::size_t>(points) * 22);
+        for (int j = 1; j <= points; ++j)
+            appendValues(side, " #####.###", {p.groundDistance(g, j), p.groundHeight(g, j)});
+        files.push_back({groundLineExtension(g), std::move(side)});
+    }
+
+    if (decorations > 0) {
+        std::string side;
+        const std::string jkName = p.dataDirectory + p.currentFileName + ".JK";
+        for (int s = 1; s <= decorations; ++s) {
+            int elements = decorationElementsOf(p, s);
+            side += formatWithPattern(" #### #### #### #### ####.# ####.# ####.# ",
+                                      {static_cast<float>(elements), p.decorations(2, s), p.decorations(3, s),
+                                       p.decorations(4, s), p.decorations(5, s), p.decorations(6, s),
+                                       p.decorations(7, s)});
+            std::string quoted;
+            if (!appendQuoted(quoted, p.textValues(0, ProfileProject::decorationFormatIndex(s)), jkName, message))
+                return false;
+            quoted.pop_back();  // no blank after the closing quote here
+            side += quoted;
+            side += kLineEnd;
+            for (int j = 1; j <= elements; ++j) {
+                side += formatWithPattern(" #####.### #####.### #####.###  ",
+                                          {p.decorationPoints(s, j, 1), p.decorationPoints(s, j, 2),
+                                           p.decorationPoints(s, j, 3)});
+                quoted.clear();
+                if (!appendQuoted(quoted, p.decorationTexts(s, j), jkName, message)) return false;
+                quoted.pop_back();
+                side += quoted;
+                side += kLineEnd;
+            }
+        }
+        files.push_back({".JK", std::move(side)});
+    }
+    return true;
+}
+
+bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
+                         std::string& message) {
+    message.clear();
+    try {
+        ProfileProject copy = project;
+        SetSource src;
+        src.contents = &files;
+        if (!loadInto(copy, src, namePart(files.name), console, message)) return false;
+        project = std::move(copy);
+        return true;
+    } catch (const std::exception& e) {
+        message = files.name + sjis(u8": 読み込めません (") + e.what() + ")";
+        return false;
+    }
+}
+
+bool loadProject(ProfileProject& project, Console& console, std::string& message) {
+    message.clear();
+    if (project.currentFileName.empty()) return true;
+    try {
+        std::string wanted = project.dataDirectory + project.currentFileName + ".td";
+        std::string found = findPathNoCase(wanted);
+        ProfileProject copy = project;
+        SetSource src;
+        std::string base = project.currentFileName;
+        if (!found.empty()) {
+            // The name as spelled on disk: later plot files are named after it.
+            std::string onDisk = namePart(found);
+            if (onDisk.size() > 3) base = onDisk.substr(0, onDisk.size() - 3);
+        }
+        src.prefix = project.dataDirectory + base;
+        if (!loadInto(copy, src, base, console, message)) return false;
+        copy.currentFileName = base;
+        project = std::move(copy);
+        return true;
+    } catch (const std::exception& e) {
+        message = project.dataDirectory + project.currentFileName + sjis(u8".td: 読み込めません (") + e.what() + ")";
+        return false;
+    }
+}
+
+bool saveProject(const ProfileProject& project, std::string& message) {
+    message.clear();
+    if (project.currentFileName.empty()) return true;
+    try {
+        std::vector<ProjectFile> files;
+        if (!projectFileSet(project, files, message)) return false;
+        AtomicFileSet set;
+        for (ProjectFile& f : files) set.add(project.dataDirectory + project.currentFileName + f.extension, std::move(f.contents));
+        std::string error;
+        if (!set.commit(error)) {
+            message = sjis(u8"保存できませんでした: ") + error;
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        message = sjis(u8"保存できませんでした: ") + e.what();
+        return false;
+    }
+}
+
+}  // namespace tavik
