@@ -2,6 +2,8 @@
 // (tables 1..14).
 #pragma once
 
+#include <string>
+
 namespace tavik {
 
 struct Console;
@@ -13,5 +15,12 @@ void runDataGrid(Console& console, ProfileProject& project, int table);
 void openStationGrid(Console& console, ProfileProject& project);
 // The grid on ground line g (1..14) with its three fixed columns.
 void openGroundLineGrid(Console& console, ProfileProject& project, int groundLine);
+
+// Helpers the editor screens share.
+// Blanks screen rows first..last in colour fg on 0, in place (no screen clear,
+// so a terminal is sent only the cells that were not blank already).
+void blankScreenRows(Console& console, int first, int last, int fg);
+// A whole number in full-width digits, "-" included ("１２" for 12).
+std::string fullWidthNumber(int n);
 
 }  // namespace tavik
