@@ -128,6 +128,8 @@ bool renameInto(const std::string& from, const std::string& to, std::string& err
 
 }  // namespace
 
+std::string systemPath(std::string_view path) { return osPath(nativePath(path)); }
+
 FileFaults& fileFaults() { return g_faults; }
 void resetFileFaults() { g_faults = FileFaults{}; }
 

@@ -23,6 +23,10 @@ namespace tavik {
 // The path with every "\" turned into "/".
 std::string nativePath(std::string_view path);
 
+// The path as the system calls take it (UTF-8), for code that opens files
+// or hands paths to other programs itself.
+std::string systemPath(std::string_view path);
+
 // The directory part of a path including its last separator ("" for none).
 std::string directoryPart(std::string_view path);
 // The name after the last separator.
