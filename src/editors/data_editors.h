@@ -18,7 +18,18 @@ struct EditorCursors {
     int settingsLine = 1;    // 1..10
     int countField = 1;      // data-count screen: current field
     int countPage = 1;       // data-count screen: current page
+    // Data-count screen: position on the pen/count row (1..2 x groundLineCount
+    // + 2; countField above is that position) and, in the item-definition
+    // grid, the line (1 kinds, 2 placements, 3 formats, 3 + p plan line p),
+    // the slot on it and the slot remembered when leaving line 3 downwards.
+    int countLine = 1;
+    int countSlot = 1;
+    int countRemembered = 1;
 };
+
+// Puts back what a load resets: the settings screen's cell and the
+// item-definition grid's cursor (the pen/count row keeps its position).
+void resetCursorsAfterLoad(EditorCursors& cursors);
 
 struct EditorSession {
     Console& console;
@@ -29,5 +40,8 @@ struct EditorSession {
 };
 
 void settingsScreen(EditorSession& session);
+
+// The title, file name and the ten label lines of the settings screen.
+void drawSettingsLabels(Console& console, const std::string& currentFileName);
 
 }  // namespace tavik
