@@ -59,8 +59,16 @@ void moveCursor(Console& c, int row, int column) {
     moveCursorRow(c, row);
     moveCursorColumn(c, column);
 }
-void moveCursorRow(Console& c, int row) { c.screen.row = std::clamp(row, 1, kScreenRows); }
-void moveCursorColumn(Console& c, int column) { c.screen.column = std::clamp(column, 1, kScreenColumns); }
+void moveCursorRow(Console& c, int row) {
+    int r = std::clamp(row, 1, kScreenRows);
+    if (r != c.screen.row) c.backend->cursorMoved();
+    c.screen.row = r;
+}
+void moveCursorColumn(Console& c, int column) {
+    int col = std::clamp(column, 1, kScreenColumns);
+    if (col != c.screen.column) c.backend->cursorMoved();
+    c.screen.column = col;
+}
 
 void setCursor(Console& c, bool visible) { c.screen.cursorVisible = visible; }
 void setCursor(Console& c, bool visible, int startLine) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -53,11 +54,21 @@ public:
     // plain lines.
     virtual void textPrinted(std::string_view /*sjisBytes*/, bool /*lineEnd*/) {}
     virtual void screenCleared() {}
+    // The cursor was moved away from where the last text ended (the next text
+    // does not continue it).
+    virtual void cursorMoved() {}
     virtual void setMode(int /*mode*/) {}
     virtual void bell() {}
     // True when the backend shows a full screen (a terminal); false for batch
     // output and for tests.
     virtual bool interactive() const { return false; }
+};
+
+// Thrown by a backend whose input has ended when the screens keep waiting for
+// keys although every wait has been answered with ESC: the program then ends
+// instead of looping for ever.
+struct ConsoleInputEnded : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 }  // namespace tavik

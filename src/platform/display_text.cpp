@@ -1,0 +1,67 @@
+#include "platform/display_text.h"
+
+#include "platform/sjis.h"
+
+namespace tavik {
+namespace {
+
+// The first code point of a UTF-8 text.
+char32_t firstCodePoint(std::string_view u) {
+    if (u.empty()) return 0;
+    unsigned char b = static_cast<unsigned char>(u[0]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : 4;
+    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < len && k < static_cast<int>(u.size()); ++k) cp = (cp << 6) | (static_cast<unsigned char>(u[k]) & 0x3F);
+    return cp;
+}
+
+// East Asian Wide and Fullwidth ranges that every terminal shows two columns wide.
+bool alwaysWide(char32_t cp) {
+    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) || (cp >= 0x3041 && cp <= 0x33FF) ||
+           (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xA000 && cp <= 0xA4CF) ||
+           (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
+           (cp >= 0xFF01 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6);
+}
+
+}  // namespace
+
+DisplayGlyph displayGlyph(std::string_view ch) {
+    if (ch.empty()) return {" ", false};
+    unsigned char b = static_cast<unsigned char>(ch[0]);
+    if (ch.size() == 1) {
+        if (b < 0x20 || b == 0x7F) return {" ", false};
+        if (b < 0x7F) return {std::string(1, static_cast<char>(b)), false};
+        if (isHalfWidthKatakana(b)) return {sjisToUtf8(ch).text, false};
+        return {"?", false};  // 0x80, 0xA0, 0xFD..0xFF, or a lead byte without its trail
+    }
+    unsigned char t = static_cast<unsigned char>(ch[1]);
+    if (!isSjisLeadByte(b) || !((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC))) return {"??", false};
+    TextConversion c = sjisToUtf8(ch);
+    char32_t cp = firstCodePoint(c.text);
+    if (!c.ok || cp < 0xA0 || (cp >= 0xE000 && cp <= 0xF8FF)) return {"??", false};  // unmapped or private use
+    return {c.text, alwaysWide(cp)};
+}
+
+std::string displayUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() * 3 / 2);
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = sjisCharLength(s, i);
+        out += displayGlyph(s.substr(i, n)).utf8;
+        i += n;
+    }
+    return out;
+}
+
+std::string displaySjis(std::string_view s) {
+    std::string out(s);
+    for (std::size_t i = 0; i < out.size();) {
+        std::size_t n = sjisCharLength(out, i);
+        unsigned char b = static_cast<unsigned char>(out[i]);
+        if (n == 1 && (b < 0x20 || b == 0x7F)) out[i] = ' ';
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace tavik

@@ -1,0 +1,116 @@
+#include "platform/plain_console.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/display_text.h"
+#include "platform/sjis.h"
+
+namespace tavik {
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+bool isShiftJisName(const std::string& name) {
+    std::string n = upper(name);
+    std::string compact;
+    for (char c : n)
+        if (c != '-' && c != '_') compact += c;
+    return compact.find("SJIS") != std::string::npos || compact.find("SHIFTJIS") != std::string::npos ||
+           compact.find("CP932") != std::string::npos || compact.find("WINDOWS31J") != std::string::npos ||
+           compact.find("MSKANJI") != std::string::npos || compact.find("PCK") != std::string::npos;
+}
+
+}  // namespace
+
+bool localeUsesShiftJis() {
+    const char* name = nullptr;
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v) {
+            name = v;
+            break;
+        }
+    }
+    if (!name) return false;
+    // Ask the C library what the locale's character set is, when it knows
+    // the locale; otherwise go by the name.
+    locale_t loc = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
+    if (loc != static_cast<locale_t>(0)) {
+        std::string codeset = ::nl_langinfo_l(CODESET, loc);
+        ::freelocale(loc);
+        return isShiftJisName(codeset);
+    }
+    std::string n(name);
+    std::size_t dot = n.find('.');
+    return dot != std::string::npos && isShiftJisName(n.substr(dot + 1));
+}
+
+PlainConsole::PlainConsole(int outFd, bool sjisOutput) : out_(outFd), sjis_(sjisOutput) {}
+
+PlainConsole::~PlainConsole() { flush(); }
+
+std::string PlainConsole::readKey(bool wait) {
+    if (!wait) return "";
+    if (++waits_ > 1000) {
+        flush();
+        throw ConsoleInputEnded("tavik: no keyboard input (standard input is not a terminal)");
+    }
+    return "\x1b";
+}
+
+void PlainConsole::textPrinted(std::string_view text, bool lineEnd) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = sjisCharLength(text, i);
+        if (n == 1 && (text[i] == '\r' || text[i] == '\n')) {
+            // A CR LF pair is one line end.
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            endLine(true);
+        } else {
+            line_.append(text.substr(i, n));
+            lineStarted_ = true;
+        }
+        i += n;
+    }
+    if (lineEnd) endLine(true);
+}
+
+void PlainConsole::endLine(bool explicitEnd) {
+    if (!explicitEnd) {
+        bool blank = line_.find_first_not_of(' ') == std::string::npos;
+        if (!lineStarted_ || blank) {
+            line_.clear();
+            lineStarted_ = false;
+            return;
+        }
+    }
+    std::string bytes = sjis_ ? displaySjis(line_) : displayUtf8(line_);
+    bytes += '\n';
+    writeOut(bytes);
+    line_.clear();
+    lineStarted_ = false;
+}
+
+void PlainConsole::writeOut(const std::string& bytes) {
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    while (n > 0) {
+        ssize_t w = ::write(out_, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return;  // output closed: nothing more can be shown
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+}  // namespace tavik

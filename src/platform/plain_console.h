@@ -1,0 +1,46 @@
+// The console without a terminal: batch runs, and any run whose standard
+// output is a file or a pipe. What is printed goes out as plain lines in the
+// locale's encoding (UTF-8, or the Shift-JIS bytes unchanged under a
+// Shift-JIS locale), never an escape sequence. No key is ever pending: a
+// read without waiting returns "", a wait returns ESC at once, so nothing can
+// hang for want of a keyboard.
+#pragma once
+
+#include <string>
+
+#include "platform/console_backend.h"
+
+namespace tavik {
+
+// True when the locale (LC_ALL, LC_CTYPE, LANG) uses Shift-JIS.
+bool localeUsesShiftJis();
+
+class PlainConsole : public ConsoleBackend {
+public:
+    explicit PlainConsole(int outFd = 1, bool sjisOutput = localeUsesShiftJis());
+    ~PlainConsole() override;
+    PlainConsole(const PlainConsole&) = delete;
+    PlainConsole& operator=(const PlainConsole&) = delete;
+
+    std::string readKey(bool wait) override;
+    void textPrinted(std::string_view sjisBytes, bool lineEnd) override;
+    void screenCleared() override { endLine(false); }
+    void cursorMoved() override { endLine(false); }
+
+    // Writes out a line that has been started but not ended.
+    void flush() { endLine(false); }
+
+private:
+    // Ends the current line; a line of nothing but blanks that was never
+    // ended by the program (blanking a field, clearing a row) is dropped.
+    void endLine(bool explicitEnd);
+    void writeOut(const std::string& bytes);
+
+    int out_;
+    bool sjis_;
+    std::string line_;
+    bool lineStarted_ = false;
+    int waits_ = 0;
+};
+
+}  // namespace tavik

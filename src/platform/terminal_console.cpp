@@ -1,0 +1,449 @@
+#include "platform/terminal_console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "platform/display_text.h"
+
+namespace tavik {
+namespace {
+
+// Switched on at start: alternate screen, no auto-wrap (so writing the last
+// cell of the screen never scrolls), mouse button reports in both the old
+// and the SGR form.
+const char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?1000h\x1b[?1006h\x1b[0;37;40m\x1b[2J";
+// Everything switched back, in reverse order.
+const char kLeaveSequence[] = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+// The terminal in use, for the signal handlers and exit hooks. This is the
+// one piece of process-wide state of the console: a signal handler has
+// nothing else to reach it through.
+struct ActiveTerminal {
+    volatile sig_atomic_t active = 0;
+    volatile sig_atomic_t resized = 0;
+    volatile sig_atomic_t resumed = 0;
+    int inFd = -1;
+    int outFd = -1;
+    termios saved{};
+    termios raw{};
+    int wake[2] = {-1, -1};
+};
+ActiveTerminal g_terminal;
+bool g_hooksInstalled = false;
+
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_previous[65];
+std::terminate_handler g_previousTerminate = nullptr;
+
+void writeRaw(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                pollfd pfd{fd, POLLOUT, 0};
+                ::poll(&pfd, 1, 100);
+                continue;
+            }
+            return;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+// Async-signal-safe: only write() and tcsetattr().
+void restoreNow() {
+    if (!g_terminal.active) return;
+    g_terminal.active = 0;
+    writeRaw(g_terminal.outFd, kLeaveSequence, sizeof kLeaveSequence - 1);
+    ::tcsetattr(g_terminal.inFd, TCSADRAIN, &g_terminal.saved);
+}
+
+void wakeUp() {
+    if (g_terminal.wake[1] >= 0) {
+        char b = 1;
+        [[maybe_unused]] ssize_t n = ::write(g_terminal.wake[1], &b, 1);
+    }
+}
+
+void onEndSignal(int sig) {
+    int saved = errno;
+    restoreNow();
+    // Let the signal do what it would have done without us.
+    ::sigaction(sig, &g_previous[sig], nullptr);
+    ::raise(sig);
+    errno = saved;
+}
+
+void onResize(int) {
+    int saved = errno;
+    g_terminal.resized = 1;
+    wakeUp();
+    errno = saved;
+}
+
+void onSuspend(int) {
+    int saved = errno;
+    bool wasActive = g_terminal.active;
+    restoreNow();
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    struct sigaction ours{};
+    ::sigaction(SIGTSTP, &dfl, &ours);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGTSTP);  // stops here until continued
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    if (wasActive) {
+        ::tcsetattr(g_terminal.inFd, TCSADRAIN, &g_terminal.raw);
+        writeRaw(g_terminal.outFd, kEnterSequence, sizeof kEnterSequence - 1);
+        g_terminal.active = 1;
+        g_terminal.resumed = 1;
+        wakeUp();
+    }
+    errno = saved;
+}
+
+void onTerminate() {
+    restoreNow();
+    if (g_previousTerminate) g_previousTerminate();
+    std::abort();
+}
+
+void installHandler(int sig, void (*handler)(int), bool resetAfter) {
+    ::sigaction(sig, nullptr, &g_previous[sig]);
+    if (g_previous[sig].sa_handler == SIG_IGN && !(g_previous[sig].sa_flags & SA_SIGINFO)) return;  // stays ignored
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = resetAfter ? 0 : SA_RESTART;
+    ::sigaction(sig, &sa, &g_previous[sig]);
+}
+
+void installHooks() {
+    for (int s : kEndSignals) installHandler(s, onEndSignal, true);
+    for (int s : kCrashSignals) installHandler(s, onEndSignal, true);
+    installHandler(SIGWINCH, onResize, false);
+    installHandler(SIGTSTP, onSuspend, false);
+    if (!g_hooksInstalled) {
+        g_hooksInstalled = true;
+        std::atexit(restoreNow);
+        g_previousTerminate = std::set_terminate(onTerminate);
+    }
+}
+
+void removeHooks() {
+    for (int s : kEndSignals) ::sigaction(s, &g_previous[s], nullptr);
+    for (int s : kCrashSignals) ::sigaction(s, &g_previous[s], nullptr);
+    ::sigaction(SIGWINCH, &g_previous[SIGWINCH], nullptr);
+    ::sigaction(SIGTSTP, &g_previous[SIGTSTP], nullptr);
+}
+
+void appendNumber(std::string& out, int v) {
+    if (v >= 10) appendNumber(out, v / 10);
+    out += static_cast<char>('0' + v % 10);
+}
+
+void moveTo(std::string& out, int row, int column) {
+    out += "\x1b[";
+    appendNumber(out, row);
+    out += ';';
+    appendNumber(out, column);
+    out += 'H';
+}
+
+bool isTrailAt(const std::array<ScreenCell, kScreenColumns>& row, int c) {
+    return c >= 0 && c < kScreenColumns && row[c].trail;
+}
+
+const char kTooSmall[] = "tavik needs a terminal of at least 80 x 25; please enlarge this one.";
+
+}  // namespace
+
+int ansiColour(int code) {
+    static const int map[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+    return map[code & 7];
+}
+
+std::string renderScreen(const ScreenModel& model, TerminalView& view) {
+    std::string out;
+    bool full = !view.valid;
+    if (full) {
+        out += "\x1b[0;37;40m\x1b[2J";
+        view.fg = 7;
+        view.bg = 0;
+    }
+    bool needPosition = true;
+    for (int r = 0; r < kScreenRows; ++r) {
+        const auto& now = model.cells[r];
+        auto& shown = view.cells[r];
+        std::array<bool, kScreenColumns> mark{};
+        for (int c = 0; c < kScreenColumns; ++c) mark[c] = full || !(now[c] == shown[c]);
+        // A changed half of a double-byte character (old or new) redraws the
+        // whole character; repeat until nothing more is added.
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (int c = 0; c < kScreenColumns; ++c) {
+                if (!mark[c]) continue;
+                if (c > 0 && !mark[c - 1] && (now[c].trail || shown[c].trail)) mark[c - 1] = grew = true;
+                if (c + 1 < kScreenColumns && !mark[c + 1] && (isTrailAt(now, c + 1) || isTrailAt(shown, c + 1)))
+                    mark[c + 1] = grew = true;
+            }
+        }
+        int c = 0;
+        while (c < kScreenColumns) {
+            if (!mark[c]) {
+                ++c;
+                needPosition = true;
+                continue;
+            }
+            const ScreenCell& cell = now[c];
+            bool pair = !cell.trail && isTrailAt(now, c + 1);
+            int width = pair ? 2 : 1;
+            if (cell.fg != view.fg || cell.bg != view.bg) {
+                out += "\x1b[0;3";
+                appendNumber(out, ansiColour(cell.fg));
+                out += ";4";
+                appendNumber(out, ansiColour(cell.bg));
+                out += 'm';
+                view.fg = cell.fg;
+                view.bg = cell.bg;
+            }
+            if (needPosition) moveTo(out, r + 1, c + 1);
+            needPosition = false;
+            if (pair) {
+                char bytes[2] = {cell.byte, now[c + 1].byte};
+                DisplayGlyph g = displayGlyph(std::string_view(bytes, 2));
+                if (!g.wide && g.utf8 != "??") {
+                    // A glyph that some terminals draw one column wide: blank
+                    // both cells first so that nothing stale is left beside it.
+                    out += "  ";
+                    moveTo(out, r + 1, c + 1);
+                }
+                out += g.utf8;
+                needPosition = true;
+            } else if (cell.trail) {
+                out += ' ';  // half of a character whose first half is gone
+            } else {
+                out += displayGlyph(std::string_view(&cell.byte, 1)).utf8;
+            }
+            for (int k = 0; k < width; ++k) shown[c + k] = now[c + k];
+            c += width;
+        }
+    }
+    view.valid = true;
+    int row = std::clamp(model.row, 1, kScreenRows);
+    int column = std::clamp(model.column, 1, kScreenColumns);
+    int visible = model.cursorVisible ? 1 : 0;
+    int shape = model.cursorStart >= 12 ? 4 : 2;  // steady underline or steady block
+    bool drew = !out.empty();
+    if (drew && view.cursorVisible != 0) {  // no cursor flicker while drawing
+        out = "\x1b[?25l" + out;
+        view.cursorVisible = 0;
+    }
+    if (visible && shape != view.cursorShape) {
+        out += "\x1b[";
+        appendNumber(out, shape);
+        out += " q";
+        view.cursorShape = shape;
+    }
+    if (drew || row != view.cursorRow || column != view.cursorColumn) {
+        moveTo(out, row, column);
+        view.cursorRow = row;
+        view.cursorColumn = column;
+    }
+    if (visible != view.cursorVisible) {
+        out += visible ? "\x1b[?25h" : "\x1b[?25l";
+        view.cursorVisible = visible;
+    }
+    return out;
+}
+
+TerminalConsole::TerminalConsole(int inFd, int outFd) : in_(inFd), out_(outFd) {}
+
+TerminalConsole::~TerminalConsole() { stop(); }
+
+bool TerminalConsole::available(int inFd, int outFd) { return ::isatty(inFd) == 1 && ::isatty(outFd) == 1; }
+
+bool TerminalConsole::sizeFits() const {
+    winsize ws{};
+    if (::ioctl(out_, TIOCGWINSZ, &ws) != 0) return true;
+    if (ws.ws_row == 0 && ws.ws_col == 0) return true;  // size unknown: assume it fits
+    return ws.ws_row >= kScreenRows && ws.ws_col >= kScreenColumns;
+}
+
+bool TerminalConsole::start(std::string& error) {
+    if (running_) return true;
+    if (!available(in_, out_)) {
+        error = "tavik: standard input and output must be a terminal";
+        return false;
+    }
+    if (g_terminal.active) {
+        error = "tavik: the terminal is already in use";
+        return false;
+    }
+    if (!sizeFits()) {
+        winsize ws{};
+        ::ioctl(out_, TIOCGWINSZ, &ws);
+        error = "tavik needs a terminal of at least 80 x 25 (this one is " + std::to_string(ws.ws_col) + " x " +
+                std::to_string(ws.ws_row) + ")";
+        return false;
+    }
+    termios saved{};
+    if (::tcgetattr(in_, &saved) != 0) {
+        error = std::string("tavik: cannot read the terminal settings: ") + std::strerror(errno);
+        return false;
+    }
+    termios raw = saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    // Ctrl-C, Ctrl-\ and Ctrl-Z keep their signals (ISIG stays on); the
+    // handlers give the terminal back first.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (g_terminal.wake[0] < 0) {
+        if (::pipe2(g_terminal.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+            error = std::string("tavik: cannot set up the terminal: ") + std::strerror(errno);
+            return false;
+        }
+    }
+    g_terminal.inFd = in_;
+    g_terminal.outFd = out_;
+    g_terminal.saved = saved;
+    g_terminal.raw = raw;
+    g_terminal.resized = 0;
+    g_terminal.resumed = 0;
+    installHooks();
+    if (::tcsetattr(in_, TCSADRAIN, &raw) != 0) {
+        error = std::string("tavik: cannot set the terminal to raw mode: ") + std::strerror(errno);
+        removeHooks();
+        return false;
+    }
+    g_terminal.active = 1;
+    writeOut(kEnterSequence);
+    running_ = true;
+    view_ = TerminalView{};
+    view_.valid = false;
+    tooSmallShown_ = false;
+    return true;
+}
+
+void TerminalConsole::stop() {
+    if (!running_) return;
+    running_ = false;
+    restoreNow();
+    removeHooks();
+}
+
+void TerminalConsole::writeOut(const std::string& bytes) { writeRaw(out_, bytes.data(), bytes.size()); }
+
+void TerminalConsole::redraw() {
+    if (!running_) return;
+    if (!sizeFits()) {
+        if (!tooSmallShown_) {
+            std::string out = "\x1b[0;37;40m\x1b[2J\x1b[1;1H";
+            out += kTooSmall;
+            writeOut(out);
+            tooSmallShown_ = true;
+            view_ = TerminalView{};
+        }
+        return;
+    }
+    tooSmallShown_ = false;
+    writeOut(renderScreen(lastModel_, view_));
+}
+
+void TerminalConsole::present(const ScreenModel& model) {
+    lastModel_ = model;
+    redraw();
+}
+
+void TerminalConsole::bell() {
+    if (running_) writeOut("\a");
+}
+
+std::string TerminalConsole::readKey(bool wait) {
+    for (;;) {
+        if (g_terminal.resized || g_terminal.resumed) {
+            g_terminal.resized = 0;
+            g_terminal.resumed = 0;
+            view_ = TerminalView{};
+            tooSmallShown_ = false;
+            redraw();
+        }
+        bool blocked = running_ && !sizeFits();  // nothing is typed blind into a screen that cannot be seen
+        if (!keys_.empty() && !blocked) {
+            KeyEvent e = std::move(keys_.front());
+            keys_.pop_front();
+            if (e.bell) {
+                bell();
+                continue;
+            }
+            return e.key;
+        }
+        if (blocked) keys_.clear();
+        if (inputEnded_) {
+            if (!wait) return "";
+            if (++waitsAfterEnd_ > 1000) throw ConsoleInputEnded("tavik: the terminal's input has ended");
+            return "\x1b";
+        }
+        int timeout = keyDecoderPending(decoder_) ? escapeTimeoutMs : (wait ? -1 : 0);
+        pollfd fds[2] = {{in_, POLLIN, 0}, {g_terminal.wake[0], POLLIN, 0}};
+        int rc = ::poll(fds, g_terminal.wake[0] >= 0 ? 2 : 1, timeout);
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            inputEnded_ = true;
+            continue;
+        }
+        if (rc == 0) {
+            if (keyDecoderPending(decoder_)) {
+                std::vector<KeyEvent> out;
+                flushKeyDecoder(decoder_, out);
+                for (auto& e : out) keys_.push_back(std::move(e));
+                continue;
+            }
+            return "";
+        }
+        if (g_terminal.wake[0] >= 0 && (fds[1].revents & POLLIN)) {
+            char buf[64];
+            while (::read(g_terminal.wake[0], buf, sizeof buf) > 0) {
+            }
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buf[256];
+            ssize_t n = ::read(in_, buf, sizeof buf);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) {
+                std::vector<KeyEvent> out;
+                flushKeyDecoder(decoder_, out);
+                for (auto& e : out) keys_.push_back(std::move(e));
+                inputEnded_ = true;
+                continue;
+            }
+            std::vector<KeyEvent> out;
+            feedKeyBytes(decoder_, std::string_view(buf, static_cast<std::size_t>(n)), out);
+            for (auto& e : out) keys_.push_back(std::move(e));
+        }
+    }
+}
+
+}  // namespace tavik
