@@ -137,12 +137,15 @@ struct ItemReader {
         return true;
     }
 
-    // Everything between a pair of double quotes (blanks kept).
+    // Everything between a pair of double quotes (blanks kept). A text
+    // never spans a line end: a quote left open is reported on its own line
+    // instead of swallowing the lines after it.
     bool readQuoted(std::string& value) {
         if (atEnd()) return endsEarly();
         if (text[pos] != '"') return fail(pos, u8"「\"」で囲んだ文字列がありません");
-        std::size_t close = text.find('"', pos + 1);
-        if (close == std::string_view::npos) return fail(pos, u8"文字列の終わりの「\"」がありません");
+        std::size_t close = text.find_first_of("\"\r\n", pos + 1);
+        if (close == std::string_view::npos || text[close] != '"')
+            return fail(pos, u8"文字列の終わりの「\"」がありません");
         value.assign(text.substr(pos + 1, close - pos - 1));
         pos = close + 1;
         return true;
@@ -448,11 +451,11 @@ void appendValues(std::string& out, std::string_view pattern, const std::vector<
     out += kLineEnd;
 }
 
-// A text between double quotes; the format has no way to carry a quote
-// inside one.
+// A text between double quotes; the format has no way to carry a quote or
+// a line end inside one.
 bool appendQuoted(std::string& out, const std::string& text, const std::string& where, std::string& message) {
-    if (text.find('"') != std::string::npos) {
-        message = where + sjis(u8": 文字列に「\"」があるため保存できません");
+    if (text.find_first_of("\"\r\n") != std::string::npos) {
+        message = where + sjis(u8": 文字列に「\"」か改行があるため保存できません");
         return false;
     }
     out += '"';

@@ -1,0 +1,583 @@
+// The project file set: loading and saving both layouts byte for byte, and
+// every bad file set refused without touching the project or the disk.
+#include "project/data_files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "console/console.h"
+#include "platform/files.h"
+#include "platform/headless_console.h"
+#include "platform/sjis.h"
+#include "project/profile_project.h"
+
+namespace tavik {
+namespace {
+
+namespace fs = std::filesystem;
+using FileMap = std::map<std::string, std::string>;
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string fixture(const std::string& name) {
+    return readBytes(fs::path(TAVIK_TEST_DATA) / "project" / name);
+}
+
+// Every file of a directory with its bytes.
+FileMap snapshot(const fs::path& dir) {
+    FileMap m;
+    for (const auto& e : fs::directory_iterator(dir)) m[e.path().filename().string()] = readBytes(e.path());
+    return m;
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string t = (fs::temp_directory_path() / "tavik_datafiles_XXXXXX").string();
+        path = mkdtemp(t.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string prefix() const { return path.string() + "/"; }
+    void put(const FileMap& files) const {
+        for (const auto& [name, bytes] : files) writeBytes(path / name, bytes);
+    }
+};
+
+FileMap roundSet() {
+    return {{"round.td", fixture("round.td")},
+            {"round.JG1", fixture("round.JG1")},
+            {"round.JG2", fixture("round.JG2")},
+            {"round.JK", fixture("round.JK")}};
+}
+
+struct Loader {
+    HeadlessConsole backend;
+    Console console{backend};
+    std::string message;
+
+    bool load(ProfileProject& p, const std::string& dir, const std::string& name) {
+        p.dataDirectory = dir;
+        p.currentFileName = name;
+        return loadProject(p, console, message);
+    }
+};
+
+// Loads a set the way the shell does: load, then the fix-ups after loading.
+ProfileProject loaded(const std::string& dir, const std::string& name) {
+    ProfileProject p;
+    resetForStartup(p);
+    Loader l;
+    EXPECT_TRUE(l.load(p, dir, name)) << toUtf8(l.message);
+    normaliseAfterLoad(p);
+    return p;
+}
+
+// Every member of the project, compared.
+void expectSameProject(const ProfileProject& a, const ProfileProject& b) {
+    EXPECT_EQ(a.settings.data, b.settings.data);
+    EXPECT_EQ(a.itemKind.data, b.itemKind.data);
+    EXPECT_EQ(a.itemRow.data, b.itemRow.data);
+    EXPECT_EQ(a.itemPlacement.data, b.itemPlacement.data);
+    EXPECT_EQ(a.itemFormatCode.data, b.itemFormatCode.data);
+    EXPECT_EQ(a.itemFormat.data, b.itemFormat.data);
+    EXPECT_EQ(a.itemScreenColumn.data, b.itemScreenColumn.data);
+    EXPECT_EQ(a.itemKindBefore.data, b.itemKindBefore.data);
+    EXPECT_EQ(a.numericValues.data, b.numericValues.data);
+    EXPECT_EQ(a.textValues.data, b.textValues.data);
+    EXPECT_EQ(a.penCountPairs.data, b.penCountPairs.data);
+    EXPECT_EQ(a.groundDistance.data, b.groundDistance.data);
+    EXPECT_EQ(a.groundHeight.data, b.groundHeight.data);
+    EXPECT_EQ(a.planItems.data, b.planItems.data);
+    EXPECT_EQ(a.bandGeometry.data, b.bandGeometry.data);
+    EXPECT_EQ(a.bandStyle.data, b.bandStyle.data);
+    EXPECT_EQ(a.decorations.data, b.decorations.data);
+    EXPECT_EQ(a.decorationPoints.data, b.decorationPoints.data);
+    EXPECT_EQ(a.decorationTexts.data, b.decorationTexts.data);
+    EXPECT_EQ(a.currentFileName, b.currentFileName);
+    EXPECT_EQ(a.fileVersion, b.fileVersion);
+    EXPECT_EQ(a.dataDirectory, b.dataDirectory);
+    EXPECT_EQ(a.textRowsUsed, b.textRowsUsed);
+    EXPECT_EQ(a.numericRowsUsed, b.numericRowsUsed);
+    EXPECT_EQ(a.viewItem.data, b.viewItem.data);
+    EXPECT_EQ(a.viewStation.data, b.viewStation.data);
+}
+
+TEST(DataFiles, LoadsEveryPartOfTheCurrentLayout) {
+    TempDir dir;
+    dir.put(roundSet());
+    ProfileProject p;
+    resetForStartup(p);
+    Loader l;
+    ASSERT_TRUE(l.load(p, dir.prefix(), "round")) << toUtf8(l.message);
+
+    EXPECT_FLOAT_EQ(p.fileVersion, 2.1f);
+    EXPECT_EQ(p.bandCount(), 2);
+    EXPECT_EQ(p.itemCount(), 6);
+    EXPECT_EQ(p.groundLineCount(), 2);
+    EXPECT_EQ(p.datumLevel(), 10.5f);
+    EXPECT_EQ(p.settings(1, 5), 0);
+    EXPECT_EQ(p.settings(2, 5), 0.5f);
+    EXPECT_EQ(p.settings(3, 5), -1);
+    EXPECT_EQ(p.drawingOffsetY(), 2.25f);
+    EXPECT_EQ(p.decorationCount(), 1);
+
+    const int pens[] = {1, 3, 2, 3, -35, 2};
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(p.penCountPairs(k), pens[k - 1]) << k;
+    const int kinds[] = {0, 0, 1, 2, 1, 3}, rows[] = {1, 2, 1, 2, 3, 4};
+    const float codes[] = {60, 100, 93, 72, 73, 40};
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_EQ(p.itemKind(i), kinds[i - 1]) << i;
+        EXPECT_EQ(p.itemKindBefore(i), kinds[i - 1]) << i;
+        EXPECT_EQ(p.itemRow(i), rows[i - 1]) << i;
+        EXPECT_EQ(p.itemFormatCode(i), codes[i - 1]) << i;
+    }
+    EXPECT_EQ(p.textRowsUsed, 2);
+    EXPECT_EQ(p.numericRowsUsed, 4);
+    EXPECT_EQ(p.itemFormat(2), "&        &");
+    EXPECT_EQ(p.itemPlacement(7), 2);
+    EXPECT_EQ(p.itemPlacement(8), 1);
+    EXPECT_EQ(p.planItems(1, 1), 4);
+    EXPECT_EQ(p.planItems(4, 1), 3);
+
+    EXPECT_EQ(p.bandGeometry(1, 1), 1.5f);
+    EXPECT_EQ(p.bandGeometry(2, 2), 0.25f);
+    EXPECT_EQ(p.bandStyle(2, 2), 120);
+    EXPECT_EQ(p.bandStyle(4, 1), 80);
+    EXPECT_EQ(p.textValues(0, 11), sjis(u8"地盤高"));
+    EXPECT_EQ(p.textValues(0, 13), "(m)");
+    EXPECT_EQ(p.textValues(0, 16), sjis(u8"計画"));
+
+    EXPECT_EQ(p.stationCount(), 3);
+    EXPECT_EQ(p.textValues(1, 1), "No.1  ");
+    EXPECT_EQ(p.textValues(2, 3), sjis(u8"終点      "));
+    EXPECT_EQ(p.numericValues(1, 3), 45.25f);
+    EXPECT_EQ(p.numericValues(2, 2), 12.1f);
+    EXPECT_EQ(p.numericValues(2, 3), -99);
+    EXPECT_EQ(p.numericValues(4, 3), 35);
+
+    EXPECT_EQ(p.groundDistance(1, 3), 45.25f);
+    EXPECT_EQ(p.groundHeight(1, 3), 9.875f);
+    EXPECT_EQ(p.groundHeight(2, 2), -1);
+
+    const float deco[] = {2, 1, 3, 2, 100, 1.5f, 45};
+    for (int k = 1; k <= 7; ++k) EXPECT_EQ(p.decorations(k, 1), deco[k - 1]) << k;
+    EXPECT_EQ(p.textValues(0, 101), sjis(u8"人孔No."));
+    EXPECT_EQ(p.decorationPoints(1, 2, 1), 45.25f);
+    EXPECT_EQ(p.decorationPoints(1, 2, 2), 2);
+    EXPECT_EQ(p.decorationTexts(1, 1), sjis(u8"１号人孔"));
+
+    // The name, then every station through the item patterns, nothing between.
+    EXPECT_EQ(l.backend.transcript, sjis(u8"round\n"
+                                         u8"No.1  起点          0.000  12.34  1.500   1\n"
+                                         u8"No.2  中間         20.500  12.10  0.000   2\n"
+                                         u8"No.3  終点         45.250 -99.00  2.125  35\n"));
+}
+
+TEST(DataFiles, SavesALoadedSetBackByteForByte) {
+    TempDir dir;
+    FileMap set = roundSet();
+    dir.put(set);
+    ProfileProject p = loaded(dir.prefix(), "round");
+    std::string message;
+    ASSERT_TRUE(saveProject(p, message)) << toUtf8(message);
+    EXPECT_EQ(snapshot(dir.path), set);
+}
+
+TEST(DataFiles, NamesAreFoundWhateverTheirCaseAndKeptAsOnDisk) {
+    TempDir dir;
+    fs::create_directory(dir.path / "Data");
+    FileMap set = {{"mini.td", fixture("round.td")},
+                   {"MINI.jg1", fixture("round.JG1")},
+                   {"Mini.JG2", fixture("round.JG2")},
+                   {"mini.jk", fixture("round.JK")}};
+    for (const auto& [name, bytes] : set) writeBytes(dir.path / "Data" / name, bytes);
+
+    ProfileProject p;
+    resetForStartup(p);
+    Loader l;
+    // The command tail is upper-cased; the directory is written with "\".
+    ASSERT_TRUE(l.load(p, dir.prefix() + "DATA\\", "MINI")) << toUtf8(l.message);
+    EXPECT_EQ(p.currentFileName, "mini");
+    EXPECT_EQ(groundPointCountOf(p, 2), 2);
+    EXPECT_EQ(p.decorationTexts(1, 2), sjis(u8"２号人孔"));
+    EXPECT_EQ(l.backend.transcript.substr(0, 5), "mini\n");
+
+    // A save rewrites the files under their own spellings: no second copies.
+    normaliseAfterLoad(p);
+    std::string message;
+    ASSERT_TRUE(saveProject(p, message)) << toUtf8(message);
+    EXPECT_EQ(snapshot(dir.path / "Data"), set);
+}
+
+// The edge cases of the format, each loaded (and, where it edits, saved and
+// loaded again) through real files.
+struct EdgeCase {
+    const char* name;
+    FileMap files;
+    const char* setName;
+    std::function<void(ProfileProject&)> edit;  // then save and load again
+    std::function<void(const ProfileProject&, const FileMap&)> check;
+};
+
+std::string lineOf(const std::string& bytes, int line) {
+    std::size_t pos = 0;
+    for (int i = 1; i < line; ++i) pos = bytes.find('\n', pos) + 1;
+    return bytes.substr(pos, bytes.find('\n', pos) + 1 - pos);
+}
+
+TEST(DataFiles, EdgeCasesOfTheFormat) {
+    FileMap fiveLineGround = roundSet();
+    fiveLineGround["round.JG1"] += "    50.000     9.000\r\n    60.000     8.500\r\n";
+    FileMap older = {{"older.td", fixture("older.td")}, {"older.JK", "not a decoration file"}};
+    FileMap withEofMark = roundSet();
+    withEofMark["round.td"] += "\x1a";
+
+    const std::vector<EdgeCase> cases = {
+        {"zero fields are written 0.000 and a six-wide text No.1 takes two blanks", roundSet(), "round",
+         [](ProfileProject& p) { p.textValues(1, 1) = "No.1"; },
+         [](const ProfileProject& p, const FileMap& disk) {
+             EXPECT_EQ(lineOf(disk.at("round.td"), 6), "      0.000      0.500     -1.000\r\n");
+             EXPECT_EQ(lineOf(disk.at("round.td"), 24).substr(0, 9), "\"No.1  \" ");
+             EXPECT_EQ(p.textValues(1, 1), "No.1  ");
+         }},
+        {"ground line 11 is stored with the suffix JGB", roundSet(), "round",
+         [](ProfileProject& p) {
+             p.groundLineCount() = 11;
+             for (int g = 3; g <= 11; ++g) {
+                 p.penCountPairs(2 * g + 1) = static_cast<std::int16_t>(g);
+                 p.penCountPairs(2 * g + 2) = 1;
+                 p.groundDistance(g, 1) = 1;
+                 p.groundHeight(g, 1) = static_cast<float>(g);
+             }
+         },
+         [](const ProfileProject& p, const FileMap& disk) {
+             EXPECT_EQ(disk.at("round.JG9"), "     1.000     9.000\r\n");
+             EXPECT_EQ(disk.at("round.JGA"), "     1.000    10.000\r\n");
+             EXPECT_EQ(disk.at("round.JGB"), "     1.000    11.000\r\n");
+             EXPECT_EQ(disk.count("round.JG10") + disk.count("round.JG11"), 0u);
+             EXPECT_EQ(lineOf(disk.at("round.td"), 12),
+                       "    1    3    2    3  -35    2    3    1    4    1    5    1    6    1    7    1    8    1"
+                       "    9    1   10    1   11    1\r\n");
+             EXPECT_EQ(p.groundHeight(11, 1), 11);
+             EXPECT_EQ(p.penCountPairs(23), 11);
+         }},
+        {"a ground file of five lines gives five points whatever the main file said", fiveLineGround, "round",
+         nullptr,
+         [](const ProfileProject& p, const FileMap&) {
+             EXPECT_EQ(p.penCountPairs(4), 5);
+             EXPECT_EQ(p.groundDistance(1, 5), 60);
+             EXPECT_EQ(p.groundHeight(1, 5), 8.5f);
+         }},
+        {"no ground lines and no decorations write only the main file", roundSet(), "round",
+         [](ProfileProject& p) {
+             p.groundLineCount() = 0;
+             p.decorationCount() = 0;
+             p.currentFileName = "lone";
+         },
+         [](const ProfileProject& p, const FileMap& disk) {
+             EXPECT_EQ(disk.count("lone.td"), 1u);
+             EXPECT_EQ(disk.count("lone.JG1") + disk.count("lone.JK"), 0u);
+             EXPECT_EQ(lineOf(disk.at("lone.td"), 12), "    1    3\r\n");
+             EXPECT_EQ(p.stationCount(), 3);
+         }},
+        {"a value too wide for its field keeps its digits after the overflow mark", roundSet(), "round",
+         [](ProfileProject& p) { p.numericValues(4, 2) = 123456; },
+         [](const ProfileProject& p, const FileMap& disk) {
+             EXPECT_EQ(lineOf(disk.at("round.td"), 25),
+                       "\"No.2  \" \"\x92\x86\x8a\xd4      \"    20.500   12.10   0.000 %123456 \r\n");
+             EXPECT_EQ(p.numericValues(4, 2), 123456);
+             EXPECT_EQ(p.numericValues(1, 3), 45.25f);
+         }},
+        {"the older layout reads bands without geometry and no decoration file", older, "older", nullptr,
+         [](const ProfileProject& p, const FileMap&) {
+             EXPECT_EQ(p.fileVersion, 0);
+             EXPECT_EQ(p.bandCount(), 3);
+             EXPECT_EQ(p.bandGeometry(1, 1), 1.5f);
+             EXPECT_EQ(p.bandGeometry(1, 3), 1.5f);
+             EXPECT_EQ(p.bandGeometry(2, 1), 0.5f);
+             EXPECT_EQ(p.bandGeometry(2, 2), 0.5f);
+             EXPECT_EQ(p.bandGeometry(2, 3), 2.5f);  // the extra gap below the last band
+             EXPECT_EQ(p.decorationCount(), 0);
+             EXPECT_EQ(p.bandStyle(1, 1), 2);
+             EXPECT_EQ(p.bandStyle(4, 1), 110);
+             // Pens stored as 0 become 1, sizes 100.
+             EXPECT_EQ(p.bandStyle(1, 2), 1);
+             EXPECT_EQ(p.bandStyle(2, 2), 100);
+             EXPECT_EQ(p.bandStyle(3, 2), 1);
+             EXPECT_EQ(p.bandStyle(4, 2), 100);
+             EXPECT_EQ(p.textValues(0, 15), sjis(u8"距離"));
+             EXPECT_EQ(p.textValues(0, 20), "(m)");
+             EXPECT_EQ(p.stationCount(), 2);
+             EXPECT_EQ(p.numericValues(3, 2), -99);
+             EXPECT_EQ(p.textValues(2, 2), "        ");
+         }},
+        {"a DOS end-of-file mark ends the station lines", withEofMark, "round", nullptr,
+         [](const ProfileProject& p, const FileMap&) { EXPECT_EQ(p.stationCount(), 3); }},
+    };
+
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.put(c.files);
+        ProfileProject p = loaded(dir.prefix(), c.setName);
+        if (c.edit) {
+            c.edit(p);
+            std::string message;
+            ASSERT_TRUE(saveProject(p, message)) << toUtf8(message);
+            p = loaded(dir.prefix(), p.currentFileName);
+        }
+        c.check(p, snapshot(dir.path));
+    }
+}
+
+TEST(DataFiles, LoadingClearsTheOldStationsWithinTheClearingBounds) {
+    TempDir dir;
+    dir.put(roundSet());
+    ProfileProject p = loaded(dir.prefix(), "round");
+    p.penCountPairs(2) = 5;
+    p.textValues(1, 5) = "No.5";
+    p.numericValues(4, 4) = 7;
+    p.numericValues(40, 1) = 8;  // beyond min(numericRowsUsed, 25) + 5 rows
+    Loader l;
+    ASSERT_TRUE(l.load(p, dir.prefix(), "round")) << toUtf8(l.message);
+    EXPECT_EQ(p.stationCount(), 3);
+    EXPECT_EQ(p.textValues(1, 5), "");
+    EXPECT_EQ(p.numericValues(4, 4), 0);
+    EXPECT_EQ(p.numericValues(40, 1), 8);
+}
+
+// Bad file sets: one message naming the file and line, the project as it
+// was, nothing written.
+struct BadCase {
+    const char* name;
+    std::function<void(FileMap&)> spoil;
+    std::u8string message;  // "{dir}" stands for the data directory
+};
+
+void replaceOnce(std::string& s, const std::string& from, const std::string& to) {
+    std::size_t at = s.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    s.replace(at, from.size(), to);
+}
+
+TEST(DataFiles, BadFileSetsAreRefusedAndChangeNothing) {
+    const std::vector<BadCase> cases = {
+        {"missing ground line file", [](FileMap& f) { f.erase("round.JG2"); }, u8"   {dir}round.JG2 が見つかりません。 "},
+        {"missing decoration file", [](FileMap& f) { f.erase("round.JK"); }, u8"   {dir}round.JK が見つかりません。 "},
+        {"main file ends inside a station line",
+         [](FileMap& f) { f["round.td"].resize(f["round.td"].size() - 25); },
+         u8"{dir}round.td 26行目: ファイルが途中で終わっています"},
+        {"main file ends inside the settings",
+         [](FileMap& f) { f["round.td"].resize(f["round.td"].find("      1.500")); },
+         u8"{dir}round.td 5行目: ファイルが途中で終わっています"},
+        {"ground line file ends inside a point",
+         [](FileMap& f) { f["round.JG1"].resize(f["round.JG1"].size() - 12); },
+         u8"{dir}round.JG1 3行目: ファイルが途中で終わっています"},
+        {"decoration file ends before its elements",
+         [](FileMap& f) { f["round.JK"].resize(f["round.JK"].find("    45.250")); },
+         u8"{dir}round.JK 3行目: ファイルが途中で終わっています"},
+        {"a setting that is not a number",
+         [](FileMap& f) { replaceOnce(f["round.td"], "    500.000", "    abc.000"); },
+         u8"{dir}round.td 4行目: 数値ではない値があります"},
+        {"a station value that is not a number",
+         [](FileMap& f) { replaceOnce(f["round.td"], "   20.500", "   20,500"); },
+         u8"{dir}round.td 25行目: 数値ではない値があります"},
+        {"a ground height that is not a number",
+         [](FileMap& f) { replaceOnce(f["round.JG2"], "    -1.000", "    -x.000"); },
+         u8"{dir}round.JG2 2行目: 数値ではない値があります"},
+        {"a number where a station name belongs",
+         [](FileMap& f) { replaceOnce(f["round.td"], "\"No.2  \"", "  12    "); },
+         u8"{dir}round.td 25行目: 「\"」で囲んだ文字列がありません"},
+        {"a caption without its closing quote",
+         [](FileMap& f) { replaceOnce(f["round.td"], "\"(m)\" ", "\"(m) "); },
+         u8"{dir}round.td 22行目: 文字列の終わりの「\"」がありません"},
+        {"more items than the capacity",
+         [](FileMap& f) { replaceOnce(f["round.td"], "      6.000", "     49.000"); },
+         u8"{dir}round.td 2行目: DATA種類数が上限 48 を超えています"},
+        {"more text items than there are text rows",
+         [](FileMap& f) {
+             std::string& m = f["round.td"];
+             replaceOnce(m, "      6.000      2.000\r\n", "     16.000      2.000\r\n");
+             std::string kinds;
+             for (int i = 1; i <= 16; ++i) kinds += "       0";
+             replaceOnce(m, "       0       0       1       2       1       3", kinds);
+         },
+         u8"{dir}round.td 13行目: 文字のDATA種が上限 14 を超えています"},
+        {"more stations than the capacity",
+         [](FileMap& f) {
+             for (int s = 4; s <= 333; ++s) f["round.td"] += "\"No.x  \" \"          \"     0.000    0.00   0.000    0 \r\n";
+         },
+         u8"{dir}round.td 356行目: 測点の数が上限 332 を超えています"},
+        {"more ground points than the capacity",
+         [](FileMap& f) {
+             std::string& g = f["round.JG2"];
+             g.clear();
+             for (int j = 1; j <= 701; ++j) g += "     1.000     2.000\r\n";
+         },
+         u8"{dir}round.JG2 701行目: 地盤の点の数が上限 700 を超えています"},
+        {"a decoration with more elements than the capacity",
+         [](FileMap& f) { replaceOnce(f["round.JK"], "    2    1    3", "   51    1    3"); },
+         u8"{dir}round.JK 1行目: 化粧のDATA数が上限 50 を超えています"},
+    };
+
+    TempDir baseDir;
+    baseDir.put({{"older.td", fixture("older.td")}});
+    const ProfileProject before = loaded(baseDir.prefix(), "older");
+
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FileMap files = roundSet();
+        c.spoil(files);
+        dir.put(files);
+        ProfileProject p = before;
+        Loader l;
+        p.dataDirectory = dir.prefix();
+        p.currentFileName = "round";
+        ProfileProject expected = p;
+        EXPECT_FALSE(loadProject(p, l.console, l.message));
+        std::string want = sjis(c.message);
+        want.replace(want.find("{dir}"), 5, dir.prefix());
+        EXPECT_EQ(toUtf8(l.message), toUtf8(want));
+        expectSameProject(p, expected);
+        EXPECT_EQ(snapshot(dir.path), files);
+    }
+
+    // A side file that cannot be read.
+    TempDir dir;
+    dir.put(roundSet());
+    ProfileProject p = before;
+    p.dataDirectory = dir.prefix();
+    p.currentFileName = "round";
+    ProfileProject expected = p;
+    Loader l;
+    resetFileFaults();
+    fileFaults().failReadAt = 2;
+    EXPECT_FALSE(loadProject(p, l.console, l.message));
+    resetFileFaults();
+    EXPECT_EQ(l.message.rfind(dir.prefix() + "round.JG1" + sjis(u8": 読み込めません"), 0), 0u) << toUtf8(l.message);
+    expectSameProject(p, expected);
+}
+
+TEST(DataFiles, AFailedSaveLeavesThePreviousSetByteIdentical) {
+    TempDir dir;
+    FileMap set = roundSet();
+    dir.put(set);
+    ProfileProject p = loaded(dir.prefix(), "round");
+    p.numericValues(1, 2) = 21;  // an edit that would change every member if written
+    p.groundHeight(1, 1) = 11;
+    p.groundHeight(2, 1) = 8;
+    p.decorationTexts(1, 1) = "x";
+
+    // Every write and every rename of the save fails in turn.
+    for (int kind = 0; kind < 2; ++kind) {
+        int n = 1;
+        for (;; ++n) {
+            SCOPED_TRACE((kind == 0 ? "write " : "rename ") + std::to_string(n));
+            resetFileFaults();
+            (kind == 0 ? fileFaults().failWriteAt : fileFaults().failRenameAt) = n;
+            std::string message;
+            bool ok = saveProject(p, message);
+            resetFileFaults();
+            if (ok) break;
+            EXPECT_NE(message, "");
+            EXPECT_EQ(snapshot(dir.path), set);
+            if (n > 10) break;
+        }
+        EXPECT_EQ(n, 5) << "four files, each written and renamed once";
+        // The last round succeeded: put the old set back for the next kind.
+        for (const auto& e : fs::directory_iterator(dir.path)) fs::remove(e.path());
+        dir.put(set);
+    }
+
+    // A data directory that does not exist.
+    ProfileProject q = p;
+    q.dataDirectory = dir.prefix() + "missing/";
+    std::string message;
+    EXPECT_FALSE(saveProject(q, message));
+    EXPECT_NE(message.find("missing"), std::string::npos) << message;
+}
+
+TEST(DataFiles, ATextWithADoubleQuoteIsNotSaved) {
+    TempDir dir;
+    FileMap set = roundSet();
+    dir.put(set);
+    ProfileProject p = loaded(dir.prefix(), "round");
+    p.textValues(2, 2) = "a\"b";
+    std::string message;
+    EXPECT_FALSE(saveProject(p, message));
+    EXPECT_EQ(toUtf8(message), toUtf8(dir.prefix() + sjis(u8"round.td: 文字列に「\"」か改行があるため保存できません")));
+    EXPECT_EQ(snapshot(dir.path), set);
+}
+
+TEST(DataFiles, StaleSideFilesAreLeftAlone) {
+    TempDir dir;
+    FileMap set = roundSet();
+    dir.put(set);
+    ProfileProject p = loaded(dir.prefix(), "round");
+    p.groundLineCount() = 1;
+    p.decorationCount() = 0;
+    p.groundHeight(1, 1) = 3;
+    std::string message;
+    ASSERT_TRUE(saveProject(p, message)) << toUtf8(message);
+    FileMap after = snapshot(dir.path);
+    EXPECT_EQ(after.size(), 4u);
+    EXPECT_EQ(after["round.JG2"], set["round.JG2"]);
+    EXPECT_EQ(after["round.JK"], set["round.JK"]);
+    EXPECT_EQ(lineOf(after["round.JG1"], 1), "     0.000     3.000\r\n");
+}
+
+TEST(DataFiles, NothingHappensWithoutAFileName) {
+    ProfileProject p;
+    resetForStartup(p);
+    p.numericValues(1, 1) = 4;
+    Loader l;
+    EXPECT_TRUE(l.load(p, "", ""));
+    EXPECT_EQ(p.numericValues(1, 1), 4);
+    EXPECT_EQ(l.backend.transcript, "");
+    std::string message;
+    EXPECT_TRUE(saveProject(p, message));
+}
+
+TEST(DataFiles, ContentsInMemoryLoadLikeFiles) {
+    ProjectFileContents files;
+    files.name = "mem/round";
+    files.mainFile = fixture("round.td");
+    files.groundLines[1] = fixture("round.JG1");
+    files.decorationFile = fixture("round.JK");
+    ProfileProject p;
+    resetForStartup(p);
+    Loader l;
+    EXPECT_FALSE(loadProjectContents(p, files, l.console, l.message));
+    EXPECT_EQ(toUtf8(l.message), toUtf8(sjis(u8"   mem/round.JG2 が見つかりません。 ")));
+    files.groundLines[2] = fixture("round.JG2");
+    ASSERT_TRUE(loadProjectContents(p, files, l.console, l.message)) << toUtf8(l.message);
+    EXPECT_EQ(p.groundHeight(2, 2), -1);
+    std::vector<ProjectFile> out;
+    std::string message;
+    p.currentFileName = "round";
+    ASSERT_TRUE(projectFileSet(p, out, message));
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].extension, ".td");
+    EXPECT_EQ(out[0].contents, files.mainFile);
+    EXPECT_EQ(out[3].extension, ".JK");
+}
+
+}  // namespace
+}  // namespace tavik
