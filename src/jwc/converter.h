@@ -1,0 +1,45 @@
+// The HP-GL to JWC converter entry: checks the input, reports what it
+// converts, sets up the text-type table from sorvak.ini (or the built-in
+// settings) and writes the .jwc file beside the .hpl file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "jwc/jwc_writer.h"
+
+namespace tavik {
+
+struct Console;
+
+// What a conversion did. On failure `message` is the line that was printed
+// (Shift-JIS) and no .jwc file was created or changed.
+struct JwcConversionResult {
+    bool ok = false;
+    std::string message;
+    std::string hpglPath;  // the input as found on disk
+    std::string jwcPath;   // the file written
+};
+
+// The character settings: from `homeDirectory` + "sorvak.ini" (found whatever
+// its case; the home directory is a plain prefix, "" = current directory,
+// otherwise ending in a separator) or the built-in table. Messages go to the
+// console: where the settings came from, and a line naming the file and line
+// when sorvak.ini cannot be read (the built-in table is then used).
+JwcTextTypes loadCharacterSettings(Console& console, std::string_view homeDirectory);
+
+// Converts basePath + ".hpl" into basePath + ".jwc". basePath may carry
+// directories and the ".hpl" extension (any extension of the file's own name
+// is cut off). `labelsSpanLines` on: a label continues over lines until "PU"
+// (what the plot output writes); off: a label ends with its line.
+// The .jwc file is written completely under a temporary name and renamed into
+// place, so a failure never leaves a partial file.
+JwcConversionResult convertHpglToJwc(Console& console, std::string_view basePath, float magnification,
+                                     std::string_view homeDirectory, bool labelsSpanLines = true);
+
+// The home directory for a converter run on its own: the directory in which
+// WAKU.MEM is found along the search path ("" for the current directory and
+// when it is nowhere).
+std::string converterHomeDirectory();
+
+}  // namespace tavik
