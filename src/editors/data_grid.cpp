@@ -326,6 +326,7 @@ void runGrid(Console& c, ProfileProject& p, int t, std::string_view openingMessa
         p.viewCursorX(t) = static_cast<std::int16_t>(column);
         p.viewCursorRow(t) = static_cast<std::int16_t>(row);
         int code = editCurrentCell(g, column, row);
+        if (code == 2) return;  // the calling screen draws itself anew
         clearMessage(g);
 
         int rows = rowCount(p, g.tb);
@@ -333,8 +334,6 @@ void runGrid(Console& c, ProfileProject& p, int t, std::string_view openingMessa
         int F = g.tb.fields;
         bool redraw = false;
         switch (code) {
-        case 2:
-            return;
         case 1:
         case 6:
             if (f < F) {
