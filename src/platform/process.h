@@ -13,7 +13,7 @@ struct ProcessResult {
     bool succeeded = false; // started and exited with status 0
     int exitStatus = -1;    // exit status, or -1 when it ended by a signal
     int signal = 0;         // the signal that ended it, 0 otherwise
-    std::string message;    // one line saying what went wrong ("" on success)
+    std::string message;    // one line (Shift-JIS) saying what went wrong ("" on success)
 };
 
 // Runs argv[0] (looked up on PATH) with the arguments, standard input from

@@ -1,0 +1,76 @@
+#include "platform/png_writer.h"
+
+#include <png.h>
+
+#include <csetjmp>
+
+#include "platform/files.h"
+
+namespace tavik {
+namespace {
+
+struct PngSink {
+    std::string* bytes;
+};
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    sink->bytes->append(reinterpret_cast<const char*>(data), length);
+}
+
+void noFlush(png_structp) {}
+
+void reportError(png_structp png, png_const_charp message) {
+    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    if (error) *error = std::string("PNG: ") + message;
+    png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool encodePng(const Raster& raster, std::string& pngBytes, std::string& error) {
+    pngBytes.clear();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, reportError, ignoreWarning);
+    if (!png) {
+        error = "PNG: out of memory";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "PNG: out of memory";
+        return false;
+    }
+    PngSink sink{&pngBytes};
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        pngBytes.clear();
+        return false;
+    }
+    png_set_write_fn(png, &sink, appendBytes, noFlush);
+    png_set_IHDR(png, info, kRasterWidth, kRasterHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) {
+        const RgbColour& c = previewPalette()[i];
+        palette[i] = png_color{c.r, c.g, c.b};
+    }
+    png_set_PLTE(png, info, palette, 16);
+    png_write_info(png, info);
+    for (int y = 0; y < kRasterHeight; ++y) {
+        png_write_row(png, const_cast<png_bytep>(raster.pixels.data() + static_cast<std::size_t>(y) * kRasterWidth));
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool writePng(const Raster& raster, std::string_view path, std::string& error) {
+    std::string bytes;
+    if (!encodePng(raster, bytes, error)) return false;
+    return writeFileAtomically(pathForWriting(path), bytes, error);
+}
+
+}  // namespace tavik

@@ -1,0 +1,58 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/sjis.h"
+
+extern char** environ;
+
+namespace tavik {
+
+ProcessResult runProcess(const std::vector<std::string>& argv) {
+    ProcessResult result;
+    if (argv.empty() || argv[0].empty()) {
+        result.message = "no command given";
+        return result;
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        if (rc == ENOENT) result.message = argv[0] + sjis(u8" が見つかりません。");
+        else result.message = argv[0] + sjis(u8" を実行できません: ") + std::strerror(rc);
+        return result;
+    }
+    result.started = true;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            result.message = argv[0] + sjis(u8" の終了を待てません: ") + std::strerror(errno);
+            return result;
+        }
+    }
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+        result.succeeded = result.exitStatus == 0;
+        if (!result.succeeded)
+            result.message = argv[0] + sjis(u8" が失敗しました。");
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+        result.message = argv[0] + sjis(u8" が異常終了しました。");
+    }
+    return result;
+}
+
+}  // namespace tavik

@@ -1,0 +1,193 @@
+#include "platform/serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tavik {
+namespace {
+
+bool speedFor(int baud, speed_t& speed) {
+    struct Entry {
+        int baud;
+        speed_t speed;
+    };
+    static const Entry table[] = {{300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},
+                                  {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+                                  {57600, B57600},   {115200, B115200}, {230400, B230400}};
+    for (const Entry& e : table) {
+        if (e.baud == baud) {
+            speed = e.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string systemError(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Waits until the device is ready for `events`; false on timeout or error.
+bool waitReady(int fd, short events, int timeoutMs, bool& timedOut) {
+    timedOut = false;
+    for (;;) {
+        struct pollfd p{fd, events, 0};
+        int n = ::poll(&p, 1, timeoutMs);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) timedOut = true;
+        if (n <= 0) return false;
+        return true;
+    }
+}
+
+}  // namespace
+
+bool parseSerialDevice(std::string_view deviceString, SerialDeviceSpec& spec, std::string& error) {
+    std::string_view s = deviceString;
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    spec = SerialDeviceSpec{};
+    std::size_t colon = s.rfind(':');
+    if (colon != std::string_view::npos) {
+        std::string_view speed = s.substr(colon + 1);
+        bool digits = !speed.empty() && speed.size() <= 7;
+        for (char c : speed)
+            if (c < '0' || c > '9') digits = false;
+        if (digits) {
+            int baud = 0;
+            for (char c : speed) baud = baud * 10 + (c - '0');
+            speed_t ignored;
+            if (!speedFor(baud, ignored)) {
+                error = "plotter device " + std::string(s) + ": unsupported speed " + std::string(speed);
+                return false;
+            }
+            spec.baud = baud;
+            s = s.substr(0, colon);
+        }
+    }
+    if (s.empty()) {
+        error = "no plotter device is set (work.mem, line 3)";
+        return false;
+    }
+    spec.path = std::string(s);
+    return true;
+}
+
+bool serialIsOpen(const SerialPort& port) { return port.fd >= 0; }
+
+bool openSerialPort(SerialPort& port, std::string_view deviceString, std::string& error) {
+    closeSerialPort(port);
+    SerialDeviceSpec spec;
+    if (!parseSerialDevice(deviceString, spec, error)) return false;
+    int fd = ::open(spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = systemError("cannot open plotter device", spec.path);
+        return false;
+    }
+    if (::isatty(fd)) {
+        struct termios tio;
+        speed_t speed = B9600;
+        speedFor(spec.baud, speed);
+        if (::tcgetattr(fd, &tio) != 0) {
+            error = systemError("cannot set up plotter device", spec.path);
+            ::close(fd);
+            return false;
+        }
+        ::cfmakeraw(&tio);
+        tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+        tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+        tio.c_cflag |= CS8 | CLOCAL | CREAD;
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 0;
+        ::cfsetispeed(&tio, speed);
+        ::cfsetospeed(&tio, speed);
+        if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+            error = systemError("cannot set up plotter device", spec.path);
+            ::close(fd);
+            return false;
+        }
+        ::tcflush(fd, TCIOFLUSH);
+    }
+    port.fd = fd;
+    port.path = spec.path;
+    return true;
+}
+
+bool serialWrite(SerialPort& port, std::string_view bytes, std::string& error) {
+    if (port.fd < 0) {
+        error = "plotter device is not open";
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(port.fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            bool timedOut;
+            if (!waitReady(port.fd, POLLOUT, port.writeTimeoutMs, timedOut)) {
+                error = timedOut ? "plotter " + port.path + " does not take data" : systemError("cannot write to", port.path);
+                return false;
+            }
+            continue;
+        }
+        error = systemError("cannot write to", port.path);
+        return false;
+    }
+    return true;
+}
+
+bool serialReadUntil(SerialPort& port, char terminator, std::string& answer, std::string& error) {
+    answer.clear();
+    if (port.fd < 0) {
+        error = "plotter device is not open";
+        return false;
+    }
+    constexpr std::size_t kLongest = 4096;
+    for (;;) {
+        bool timedOut;
+        if (!waitReady(port.fd, POLLIN, port.readTimeoutMs, timedOut)) {
+            error = timedOut ? "plotter " + port.path + " does not answer" : systemError("cannot read from", port.path);
+            return false;
+        }
+        char buf[256];
+        ssize_t n = ::read(port.fd, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (n < 0) {
+            error = systemError("cannot read from", port.path);
+            return false;
+        }
+        if (n == 0) {
+            error = "plotter " + port.path + " closed the connection";
+            return false;
+        }
+        for (ssize_t k = 0; k < n; ++k) {
+            if (buf[k] == terminator) return true;
+            answer += buf[k];
+        }
+        if (answer.size() > kLongest) {
+            error = "plotter " + port.path + " sends an answer without end";
+            return false;
+        }
+    }
+}
+
+void closeSerialPort(SerialPort& port) {
+    if (port.fd >= 0) {
+        if (::isatty(port.fd)) ::tcdrain(port.fd);
+        ::close(port.fd);
+    }
+    port.fd = -1;
+    port.path.clear();
+}
+
+}  // namespace tavik

@@ -1,0 +1,293 @@
+#include "plot/hpgl_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "console/console.h"
+#include "platform/raster.h"
+
+namespace tavik {
+namespace {
+
+constexpr std::size_t kFileBufferSize = 1 << 16;
+
+// A preview colour held as a float, as a colour index.
+int colourIndex(float c) {
+    if (!std::isfinite(c)) return 0;
+    return static_cast<int>(std::nearbyint(c)) & 15;
+}
+
+void sendPending(PlotOutput& out) {
+    if (out.pending.empty()) return;
+    if (out.writeFailed) {
+        out.pending.clear();
+        return;
+    }
+    if (out.sinkKind == SinkKind::Plotter) {
+        std::string error;
+        if (!serialWrite(out.plotter, out.pending, error)) {
+            out.writeFailed = true;
+            out.writeError = error;
+        }
+    } else if (out.fileDescriptor >= 0) {
+        std::size_t done = 0;
+        while (done < out.pending.size()) {
+            ssize_t n = ::write(out.fileDescriptor, out.pending.data() + done, out.pending.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                out.writeFailed = true;
+                out.writeError = "cannot write " + out.sinkPath + ": " + std::strerror(n < 0 ? errno : EIO);
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    out.pending.clear();
+}
+
+void append(PlotOutput& out, std::string_view text) {
+    switch (out.sinkKind) {
+        case SinkKind::None:
+            return;
+        case SinkKind::Memory:
+            out.records += text;
+            return;
+        case SinkKind::Plotter:
+            out.pending += text;
+            sendPending(out);
+            return;
+        case SinkKind::File:
+        case SinkKind::Null:
+            out.pending += text;
+            if (out.pending.size() >= kFileBufferSize) sendPending(out);
+            return;
+    }
+}
+
+void writeLineTypeDashed(PlotOutput& out, float lineType) {
+    writeFormattedRecord(out, "LT-3,###.###;", {lineType / 50.0f + 0.4f});
+}
+
+void writeLineTypeChain(PlotOutput& out, float lineType) {
+    writeFormattedRecord(out, "LT-5_,#####.###;", {lineType / 10.0f + 5.0f});
+}
+
+// Whole-number part of a non-negative float for a loop count; far too large
+// counts (a line thousands of screens long) are held at a bound.
+long pieceCount(float v) {
+    if (!(v > 0)) return 0;
+    if (v > 2.0e6f) return 2000000;
+    return static_cast<long>(std::floor(v));
+}
+
+void dashedPreview(PlotOutput& out, float xs1, float ys1, float xs2, float ys2, float lineType) {
+    Raster& r = out.preview;
+    int pen = colourIndex(out.penColour);
+    float dxs = xs2 - xs1, dys = ys2 - ys1;
+    float ls = std::sqrt(dxs * dxs + dys * dys);
+    long n = 2 * pieceCount(ls / lineType);
+    float pieces = static_cast<float>(n + 1);
+    rasterPoint(r, xs1, ys1, pen);
+    for (long k = 1; k <= n; k += 2) {
+        float a = static_cast<float>(k) / pieces;
+        float b = static_cast<float>(k + 1) / pieces;
+        rasterLineTo(r, xs1 + dxs * a, ys1 + dys * a, pen);
+        rasterLineTo(r, xs1 + dxs * b, ys1 + dys * b, 0);
+    }
+    rasterLineTo(r, xs2, ys2, pen);
+}
+
+void chainPreview(PlotOutput& out, float xs1, float ys1, float xs2, float ys2, float lineType) {
+    Raster& r = out.preview;
+    int pen = colourIndex(out.penColour);
+    float dxs = xs2 - xs1, dys = ys2 - ys1;
+    float ls = std::sqrt(dxs * dxs + dys * dys);
+    // A chain unit below 1 (line types between -1 and 0) is taken as 1.
+    float unit = std::floor(std::fabs(lineType));
+    if (unit < 1) unit = 1;
+    long m = 30 * pieceCount(ls / (unit * 10.0f));
+    if (m < 20) m = 20;
+    float fm = static_cast<float>(m);
+    auto to = [&](long pos, int colour) {
+        if (pos > m) pos = m;
+        float f = static_cast<float>(pos) / fm;
+        rasterLineTo(r, xs1 + dxs * f, ys1 + dys * f, colour);
+    };
+    rasterPoint(r, xs1, ys1, pen);
+    for (long g = 1; g <= m; g += 20) {
+        to(g + 9, pen);
+        to(g + 10, 0);
+        to(g + 11, pen);
+        to(g + 12, 0);
+        to(g + 20, pen);
+    }
+    rasterLineTo(r, xs2, ys2, pen);
+}
+
+}  // namespace
+
+void writeRecord(PlotOutput& out, std::string_view text) {
+    std::string line(text);
+    line += "\r\n";
+    append(out, line);
+}
+
+void writeFormattedRecord(PlotOutput& out, std::string_view pattern, std::initializer_list<FormatArg> values) {
+    writeRecord(out, formatWithPattern(pattern, values));
+}
+
+void writeAbsMove(PlotOutput& out, const PlotTransform& t, float xp, float yp) {
+    writeFormattedRecord(out, t.absMoveFormat, {xp, yp});
+}
+
+void writeDraw(PlotOutput& out, const PlotTransform& t, float xp, float yp) {
+    writeFormattedRecord(out, t.drawFormat, {xp, yp});
+}
+
+void writeMove(PlotOutput& out, const PlotTransform& t, float xp, float yp) {
+    writeFormattedRecord(out, t.moveFormat, {xp, yp});
+}
+
+void writeLineType(PlotOutput& out, float lineType) {
+    if (lineType > 0) writeLineTypeDashed(out, lineType);
+    else if (lineType < 0) writeLineTypeChain(out, lineType);
+    else writeRecord(out, "LT;");
+}
+
+void flushRecords(PlotOutput& out) { sendPending(out); }
+
+void resetTransform(PlotTransform& t) {
+    t.pixelsPerCm = 10;
+    t.unitsPerCm = 400;
+}
+
+void setUpTransform(PlotOutput& out, PlotTransform& t, const PlotFrame& frame, float screenMagnification,
+                    float plotMagnification) {
+    if (screenMagnification == 0) screenMagnification = 1;
+    if (plotMagnification == 0) plotMagnification = 1;
+    t.unitsPerCm = 400.0f * plotMagnification;
+    t.pixelsPerCm = t.unitsPerCm / (frame.p2y - frame.p1y) * screenMagnification * 390.0f;
+    float k = t.pixelsPerCm / t.unitsPerCm;
+    rasterRectangle(out.preview, 4, 396, 6 + (frame.p2x - frame.p1x) * k, 394 - (frame.p2y - frame.p1y) * k, 5);
+    t.charSize = t.unitsPerCm / 1600.0f;
+    t.charHalfSize = t.charSize * 0.5f;
+    t.pi = 4.0f * std::atan(1.0f);
+    t.absMoveFormat = "PA;\r\nPU########_,########;";
+    t.drawFormat = "PD########_,########;\r\nPU;";
+    t.moveFormat = "PU########_,########;";
+}
+
+void setUpOrigin(PlotTransform& t, const PlotFrame& frame, OriginMode mode, float ox, float oy) {
+    if (mode == OriginMode::FrameRelative) {
+        t.screenOriginX = ox * t.pixelsPerCm + 5;
+        t.screenOriginY = 395 - oy * t.pixelsPerCm;
+        t.plotOriginX = ox * t.unitsPerCm + frame.p1x;
+        t.plotOriginY = oy * t.unitsPerCm + frame.p1y;
+    } else {
+        float k = t.pixelsPerCm / t.unitsPerCm;
+        t.screenOriginX = ox * t.pixelsPerCm - frame.p1x * k + 10;
+        t.screenOriginY = 394 - oy * t.pixelsPerCm + frame.p1y * k;
+        t.plotOriginX = ox * t.unitsPerCm;
+        t.plotOriginY = oy * t.unitsPerCm;
+    }
+}
+
+void pollKeyboard(PlotOutput& out, PlotTransform& t) {
+    if (!out.console) return;
+    std::string key = readKeyNow(*out.console);
+    if (key.empty()) return;
+    if (key == keys::kEsc) {
+        t.abortRequested = 1;
+    } else if (key == "S" || key == "s") {
+        waitKey(*out.console);
+    }
+}
+
+void selectPen(PlotOutput& out, float boldPen, float& pen) {
+    if (boldPen == 0) {
+        out.penColour = 6;
+        writeRecord(out, "SP 1;");
+    } else {
+        if (pen > 8) pen = 8;
+        float index = std::nearbyint(pen);
+        if (!(index >= 0)) index = 0;  // never a negative index
+        out.penColour = out.penColourTable[static_cast<std::size_t>(index)];
+        writeFormattedRecord(out, "SP##;", {pen});
+    }
+    if (out.console) setColour(*out.console, colourIndex(out.penColour) & 7);
+}
+
+void drawRectangle(PlotOutput& out, PlotTransform& t, float x1, float y1, float x2, float y2) {
+    pollKeyboard(out, t);
+    rasterRectangle(out.preview, toScreenX(t, x1), toScreenY(t, y1), toScreenX(t, x2), toScreenY(t, y2),
+                    colourIndex(out.penColour));
+    writeAbsMove(out, t, toPlotterX(t, x1), toPlotterY(t, y1));
+    writeDraw(out, t, toPlotterX(t, x1), toPlotterY(t, y2));
+    writeDraw(out, t, toPlotterX(t, x2), toPlotterY(t, y2));
+    writeDraw(out, t, toPlotterX(t, x2), toPlotterY(t, y1));
+    writeDraw(out, t, toPlotterX(t, x1), toPlotterY(t, y1));
+}
+
+void drawLine(PlotOutput& out, PlotTransform& t, float x1, float y1, float x2, float y2, float lineType) {
+    pollKeyboard(out, t);
+    float xs1 = toScreenX(t, x1), ys1 = toScreenY(t, y1);
+    float xs2 = toScreenX(t, x2), ys2 = toScreenY(t, y2);
+    if (lineType == 0) {
+        writeAbsMove(out, t, toPlotterX(t, x1), toPlotterY(t, y1));
+        writeDraw(out, t, toPlotterX(t, x2), toPlotterY(t, y2));
+        rasterLine(out.preview, xs1, ys1, xs2, ys2, colourIndex(out.penColour));
+        return;
+    }
+    if (lineType > 0) {
+        dashedPreview(out, xs1, ys1, xs2, ys2, lineType);
+        writeLineTypeDashed(out, lineType);
+    } else {
+        chainPreview(out, xs1, ys1, xs2, ys2, lineType);
+        writeLineTypeChain(out, lineType);
+    }
+    writeAbsMove(out, t, toPlotterX(t, x1), toPlotterY(t, y1));
+    writeDraw(out, t, toPlotterX(t, x2), toPlotterY(t, y2));
+    writeRecord(out, "LT;");
+}
+
+void drawQuarterArc(PlotOutput& out, PlotTransform& t, float x, float y, float dx, float dy, float lineType) {
+    pollKeyboard(out, t);
+    const float pi = t.pi;
+    float cx = x - dy / 2 + dx / 2;
+    float cy = y + dy / 2 + dx / 2;
+    float radius = std::pow((dx * dx + dy * dy) / 2, 0.5f);
+    float theta;
+    if (dx != 0) {
+        theta = std::atan(dy / dx);
+        if (dx > 0) theta += pi;
+    } else {
+        theta = dy < 0 ? pi / 2 : -pi / 2;
+    }
+    float s = theta + pi / 4;
+    float e = theta + 3 * pi / 4;
+
+    writeRecord(out, "CT0;");
+    writeLineType(out, lineType);
+    writeAbsMove(out, t, toPlotterX(t, x), toPlotterY(t, y));
+    writeRecord(out, "PD;");
+    writeFormattedRecord(out, "AA########_,########_,########;", {toPlotterX(t, cx), toPlotterY(t, cy), 90});
+    writeRecord(out, "LT;");
+
+    float sx = toScreenX(t, cx), sy = toScreenY(t, cy), sr = radius * t.pixelsPerCm;
+    int pen = colourIndex(out.penColour);
+    const float twoPi = 2 * pi;
+    if (s < 0) {
+        rasterArc(out.preview, sx, sy, sr, s + twoPi, twoPi, pen);
+        rasterArc(out.preview, sx, sy, sr, 0, e, pen);
+    } else if (e > twoPi) {
+        rasterArc(out.preview, sx, sy, sr, s, twoPi, pen);
+        rasterArc(out.preview, sx, sy, sr, 0, e - twoPi, pen);
+    } else {
+        rasterArc(out.preview, sx, sy, sr, s, e, pen);
+    }
+}
+
+}  // namespace tavik

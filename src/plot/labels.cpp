@@ -1,0 +1,141 @@
+#include "plot/labels.h"
+
+#include <cmath>
+#include <string>
+
+#include "console/console.h"
+#include "plot/hpgl_writer.h"
+#include "platform/raster.h"
+#include "platform/sjis.h"
+
+namespace tavik {
+namespace {
+
+constexpr float kMargin = 25;  // plotter units between the anchor point and the text
+
+enum LabelState { kNone = 0, kDoubleByte = 1, kPunctuation = 2, kSingleByte = 3 };
+
+// The anchor as a whole number 1..9, or 0 for "no move".
+int anchorNumber(float a) {
+    if (a >= 1 && a <= 9 && a == std::floor(a)) return static_cast<int>(a);
+    return 0;
+}
+
+void writeSizes(PlotOutput& out, float esWidth, float esHeight, float siWidth, float siHeight) {
+    writeFormattedRecord(out, "ES######.#####,#####.#####;", {esWidth, esHeight});
+    writeFormattedRecord(out, "SI######.#####,#####.#####;", {siWidth, siHeight});
+}
+
+void enterState(PlotOutput& out, LabelState from, LabelState to, float h, float half) {
+    switch (to) {
+        case kDoubleByte:
+            writeRecord(out, "SA;");
+            writeSizes(out, half * 1.1f, h * 1.2f, half * 2, h * 1.12f);
+            break;
+        case kPunctuation:
+            if (from == kNone || from == kDoubleByte) writeRecord(out, "SS;");
+            writeSizes(out, half * 0.6f, h, half * 2 / 3, h);
+            break;
+        case kSingleByte:
+            if (from == kNone || from == kDoubleByte) writeRecord(out, "SS;");
+            writeSizes(out, half, h, half, h);
+            break;
+        case kNone:
+            break;
+    }
+}
+
+}  // namespace
+
+std::pair<unsigned char, unsigned char> sjisToJis(unsigned char lead, unsigned char trail) {
+    const std::pair<unsigned char, unsigned char> geta{0x22, 0x2E};
+    if (!isSjisLeadByte(lead) || trail < 0x40 || trail == 0x7F || trail > 0xFC) return geta;
+    int s1 = lead >= 0xE0 ? lead - 0x40 : lead;
+    int row = (s1 - 0x81) * 2 + 1;
+    int cell;
+    if (trail >= 0x9F) {
+        ++row;
+        cell = trail - 0x9E;
+    } else {
+        cell = trail - 0x40 + 1;
+        if (trail > 0x7F) --cell;
+    }
+    if (row < 1 || row > 94 || cell < 1 || cell > 94) return geta;
+    return {static_cast<unsigned char>(row + 0x20), static_cast<unsigned char>(cell + 0x20)};
+}
+
+void drawLabel(PlotOutput& out, PlotTransform& t, float x, float y, float angle, std::string_view text) {
+    pollKeyboard(out, t);
+    if (text.empty()) return;
+
+    const float h = t.charSize;
+    const float ca = std::cos(angle), sa = std::sin(angle);
+    writeFormattedRecord(out, "DI #####.#,#####.#;", {ca * 100, sa * 100});
+
+    const float bytes = static_cast<float>(text.size());
+    const float lp = bytes * h * 300;
+    const float ls = lp * t.pixelsPerCm / t.unitsPerCm;
+    const float hp = h * t.unitsPerCm;
+    const float hs = h * t.pixelsPerCm;
+    const float xp = toPlotterX(t, x), yp = toPlotterY(t, y);
+    float bx = toScreenX(t, x), by = toScreenY(t, y);
+
+    int anchor = anchorNumber(t.textAnchor);
+    if (anchor != 0) {
+        int column = (anchor - 1) / 3;  // left, centre, right
+        int row = (anchor - 1) % 3;     // bottom, middle, top
+        const float along[3] = {kMargin, -(lp / 2), -(kMargin + lp)};
+        const float across[3] = {kMargin, -(hp / 2), -(kMargin + hp)};
+        float a = along[column], c = across[row];
+        writeAbsMove(out, t, xp + a * ca - c * sa, yp + a * sa + c * ca);
+        // The same corner on the screen, without the margins (y downwards).
+        const float alongS[3] = {0, -(ls / 2), -ls};
+        const float acrossS[3] = {0, -(hs / 2), -hs};
+        float as = alongS[column], cs = acrossS[row];
+        bx += as * ca - cs * sa;
+        by += -as * sa - cs * ca;
+    }
+
+    Raster& r = out.preview;
+    int pen = static_cast<int>(std::nearbyint(out.penColour)) & 15;
+    rasterPoint(r, bx, by, pen);
+    rasterLineTo(r, r.currentX + ls * ca, r.currentY - ls * sa, pen);
+    rasterLineTo(r, r.currentX - sa * hs, r.currentY - ca * hs, pen);
+    rasterLineTo(r, r.currentX - ls * ca, r.currentY + ls * sa, pen);
+    rasterLineTo(r, r.currentX + sa * hs, r.currentY + ca * hs, pen);
+
+    if (out.console) {
+        int n = static_cast<int>(text.size()) + 1;
+        if (n < 13) n = 13;
+        printBlanks(*out.console, 80 - n);
+        printLine(*out.console, text);
+    }
+
+    writeRecord(out, "CS0;CA101;DV0;");
+    t.charHalfSize = h / 2;
+    const float half = t.charHalfSize;
+    LabelState state = kNone;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = sjisCharLength(text, i);
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        LabelState cls = len == 2 ? kDoubleByte : (b == ',' || b == '.') ? kPunctuation : kSingleByte;
+        if (cls != state) {
+            enterState(out, state, cls, h, half);
+            state = cls;
+        }
+        std::string record = "LB";
+        if (len == 2) {
+            auto [j1, j2] = sjisToJis(b, static_cast<unsigned char>(text[i + 1]));
+            record += static_cast<char>(j1);
+            record += static_cast<char>(j2);
+        } else {
+            record += text[i];
+        }
+        record += '\x03';
+        writeRecord(out, record);
+        i += len;
+    }
+    writeRecord(out, "PU;");
+}
+
+}  // namespace tavik

@@ -1,0 +1,283 @@
+#include "plot/plotting_menu.h"
+
+#include <charconv>
+
+#include "console/console.h"
+#include "console/format_patterns.h"
+#include "jwc/converter.h"
+#include "plot/hpgl_writer.h"
+#include "plot/plot_channels.h"
+#include "plot/preview_display.h"
+#include "platform/files.h"
+#include "platform/png_writer.h"
+#include "platform/process.h"
+#include "platform/raster.h"
+#include "platform/sjis.h"
+
+namespace tavik {
+namespace {
+
+const std::string& menuLine() {
+    static const std::string line =
+        sjis(u8" Plotting(S:ｽｹｰﾙ/P:図面set/Y:plot/N:戻る/F:file/J:JWC/D:DXF/H:HPGLP/ :画面)");
+    return line;
+}
+
+const std::string& scalePrompt() {
+    static const std::string prompt = sjis(u8"  倍率     画面,ｐｌｏｔ ");
+    return prompt;
+}
+
+std::string trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+// One number of the magnification line: sign, digits, one point, an
+// optional exponent; blanks around it.
+bool magnificationValue(std::string_view field, float& value) {
+    std::string t = trimmed(field);
+    std::string_view s = t;
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    double v = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || ptr != s.data() + s.size()) return false;
+    value = static_cast<float>(v);
+    return true;
+}
+
+// "screen,plot": exactly two numbers separated by one comma.
+bool parseMagnifications(std::string_view line, float& screen, float& plot) {
+    std::size_t comma = line.find(',');
+    if (comma == std::string_view::npos || line.find(',', comma + 1) != std::string_view::npos) return false;
+    return magnificationValue(line.substr(0, comma), screen) && magnificationValue(line.substr(comma + 1), plot);
+}
+
+// A line typed at the cursor: echoed, Backspace edits, Return ends it. ESC
+// gives up (false).
+bool readTypedLine(Console& console, std::string& line) {
+    line.clear();
+    constexpr std::size_t kLongest = 40;
+    for (;;) {
+        std::string key = waitKey(console);
+        if (key == keys::kReturn) return true;
+        if (key == keys::kEsc) return false;
+        if (key == keys::kBackspace || key == "\x7f") {
+            if (!line.empty()) {
+                line.pop_back();
+                moveCursorColumn(console, console.screen.column - 1);
+                printText(console, " ");
+                moveCursorColumn(console, console.screen.column - 1);
+            }
+            continue;
+        }
+        if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20 && key[0] != 0x7f &&
+            line.size() < kLongest) {
+            line += key;
+            printText(console, key);
+        }
+    }
+}
+
+// The S entry: two numbers, asked again after "Redo from start".
+void askMagnifications(Console& console, PlotMenuState& menu) {
+    moveCursor(console, 1, 1);
+    setCursor(console, true);
+    printText(console, scalePrompt());
+    for (;;) {
+        std::string line;
+        if (!readTypedLine(console, line)) return;
+        float screen = 0, plot = 0;
+        if (parseMagnifications(line, screen, plot)) {
+            menu.screenMagnification = screen == 0 ? 1 : screen;
+            menu.plotMagnification = plot;
+            return;
+        }
+        printLine(console);
+        printLine(console, "Redo from start");
+        printText(console, scalePrompt());
+    }
+}
+
+void copyPenColours(const WorkSettings& work, PlotOutput& out) {
+    out.penColourTable.fill(0);
+    for (int i = 1; i <= 9; ++i) out.penColourTable[static_cast<std::size_t>(i)] = static_cast<float>(work.penColourTable[static_cast<std::size_t>(i)]);
+}
+
+PlotMenuResult fail(Console& console, const PlotMenuState& menu, PlotOutput& out, const std::string& message) {
+    std::string ignored;
+    closeSink(out, ignored);
+    if (menu.commandLineMode) {
+        printLine(console, message);
+        return PlotMenuResult::Failed;
+    }
+    moveCursor(console, 2, 1);
+    setColour(console, 7);
+    printLine(console, message);
+    discardPendingKeys(console);
+    printText(console, "Hit any key !!");
+    waitKey(console);
+    clearScreen(console);
+    return PlotMenuResult::Failed;
+}
+
+}  // namespace
+
+std::string plotFilePath(const WorkSettings& work, const PlotMenuState& menu, const std::string& extension) {
+    return work.dataDirectory + (menu.plotFileName.empty() ? std::string("tempplot") : menu.plotFileName) + extension;
+}
+
+PlotMenuResult plottingMenu(Console& console, const WorkSettings& work, PlotMenuState& menu, PlotOutput& out,
+                            PlotTransform& t, PlotFrame& frame) {
+    out.console = &console;
+    copyPenColours(work, out);
+    if (menu.screenMagnification == 0) menu.screenMagnification = 1;
+    std::string key;
+    for (;;) {
+        if (menu.plotMagnification == 0) menu.plotMagnification = 1;
+        moveCursor(console, 1, 1);
+        setCursor(console, true);
+        printText(console, menuLine());
+        key = menu.commandLineMode ? trimmed(menu.commandLineKey) : waitKey(console);
+        moveCursor(console, 1, 1);
+        setCursor(console, false);
+        printBlanks(console, 79);
+        // A batch run never asks (the command line cannot carry S).
+        if (!menu.commandLineMode && (key == "S" || key == "s")) {
+            askMagnifications(console, menu);
+            continue;
+        }
+        break;
+    }
+
+    std::string k = sjisToUpper(key);
+    menu.chosenKey = k;
+    std::string error;
+    if (k == "N") {
+        t.abortRequested = 1;
+        return PlotMenuResult::Back;
+    }
+    if (k == "Y" || k == "P" || k == "W") {
+        if (!openPlotterOutput(out, work.plotterDevice, error)) return fail(console, menu, out, error);
+        bool ok = k == "W" ? readFrameFile(work.homeDirectory, frame, error)
+                           : measureFrame(out, work.homeDirectory, frame, error);
+        if (!ok) return fail(console, menu, out, error);
+        if (k == "P") openNullOutput(out);
+    } else if (k == "F" || k == "D" || k == "J" || k == "H") {
+        // The frame is read before the plot file is created, so a missing
+        // waku.mem leaves an older plot file as it was.
+        PlotFrame read;
+        if (!readFrameFile(work.homeDirectory, read, error)) return fail(console, menu, out, error);
+        std::string ignored;
+        closeSink(out, ignored);
+        if (menu.plotFileName.empty()) menu.plotFileName = "tempplot";
+        if (!openFileOutput(out, plotFilePath(work, menu, ".hpl"), error)) return fail(console, menu, out, error);
+        frame = read;
+        if (k == "D") menu.plotDestination = 1;
+        if (k == "J") menu.plotDestination = 2;
+        if (k == "H") menu.plotDestination = 3;
+    } else {
+        openNullOutput(out);
+        if (!readFrameFile(work.homeDirectory, frame, error)) return fail(console, menu, out, error);
+    }
+    writeFormattedRecord(out, "IW  ##########.### ##########.### ##########.### ##########.###;",
+                         {frame.p1x, frame.p1y, frame.p2x, frame.p2y});
+    return PlotMenuResult::Draw;
+}
+
+PlotRunEnd endAfterFailedMenu(const PlotMenuState& menu) {
+    PlotRunEnd end;
+    end.endProgram = menu.commandLineMode;
+    end.exitStatus = menu.commandLineMode ? 1 : 0;
+    return end;
+}
+
+PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& menu, PlotOutput& out,
+                    PlotTransform& t) {
+    t.abortRequested = 0;
+    writeRecord(out, "SP 0;");
+    writeRecord(out, "NR;");
+    std::vector<std::string> notes;  // one line each, shown under "Hit any key !!"
+    bool failed = false;
+    std::string error;
+    bool wasFile = out.sinkKind == SinkKind::File;
+    bool written = closeSink(out, error);
+    if (!written) {
+        notes.push_back(error);
+        failed = true;
+    }
+    moveCursorColumn(console, 1);
+
+    std::string pngPath = plotFilePath(work, menu, ".png");
+    if (writePng(out.preview, pngPath, error)) {
+        notes.push_back(sjis(u8"プレビュー: ") + pathForWriting(pngPath));
+    } else {
+        notes.push_back(error);
+        failed = true;
+    }
+
+    std::string hpl = plotFilePath(work, menu, ".hpl");
+    int destination = static_cast<int>(menu.plotDestination);
+    if (destination >= 1 && destination <= 3) menu.plotDestination = 0;
+    // Nothing to convert without a complete plot file; a file that could not
+    // be written completely is kept for the user to look at.
+    if (destination != 0 && (!wasFile || !written)) destination = 0;
+    if (destination == 1 || destination == 3) {
+        std::vector<std::string> argv = destination == 1
+                                            ? std::vector<std::string>{"tavkdxf", systemPath(pathForWriting(hpl))}
+                                            : std::vector<std::string>{"hpglp", "-printer=1", systemPath(pathForWriting(hpl))};
+        ProcessResult r = runProcess(argv);
+        if (!r.succeeded) {
+            std::string line = r.message;
+            if (r.started && r.exitStatus > 0)
+                line += sjis(u8" (終了コード") + generalNumber(static_cast<double>(r.exitStatus)) + ")";
+            notes.push_back(line + " " + pathForWriting(hpl) + sjis(u8" は残します。"));
+            failed = true;
+        } else if (destination == 1) {
+            removeFileNoCase(hpl);
+        }
+    } else if (destination == 2) {
+        JwcConversionResult r = convertHpglToJwc(console, plotFilePath(work, menu, ""), 1, work.homeDirectory, true);
+        if (r.ok) {
+            removeFileNoCase(hpl);
+        } else {
+            notes.push_back(r.message + " " + pathForWriting(hpl) + sjis(u8" は残します。"));
+            failed = true;
+        }
+    }
+
+    PlotRunEnd end;
+    if (menu.commandLineMode) {
+        for (const std::string& n : notes) printLine(console, n);
+        clearScreen(console);
+        clearRaster(out.preview);
+        end.endProgram = true;
+        end.exitStatus = failed ? 1 : 0;
+        return end;
+    }
+
+    discardPendingKeys(console);
+    for (int i = 0; i < 25; ++i) printLine(console);
+    setColour(console, 7);
+    bool shown = showPreview(console, out.preview);
+    int row = 3;
+    for (const std::string& n : notes) {
+        if (shown && n.rfind(sjis(u8"プレビュー: "), 0) == 0) continue;
+        if (row > kScreenRows) break;
+        moveCursor(console, row++, 1);
+        printText(console, std::string(sjisPrefix(n, kScreenColumns - 1)));
+    }
+    moveCursor(console, 1, 1);
+    printText(console, "Hit any key !!");
+    waitKey(console);
+    if (shown) hidePreview(console);
+    clearScreen(console);
+    clearRaster(out.preview);
+    if (!work.workFileName.empty() && fileExistsNoCase(work.workFileName)) removeFileNoCase(work.workFileName);
+    return end;
+}
+
+}  // namespace tavik
