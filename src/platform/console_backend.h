@@ -62,6 +62,13 @@ public:
     // True when the backend shows a full screen (a terminal); false for batch
     // output and for tests.
     virtual bool interactive() const { return false; }
+    // Shows an inline image over the screen as it is now: the terminal bytes
+    // (placement included) are sent as they are, the cursor and colours kept.
+    // False when the backend shows no images.
+    virtual bool showImage(std::string_view /*terminalBytes*/) { return false; }
+    // Ends what showImage put up: sends the bytes (an image delete command,
+    // or nothing) and draws the whole text screen again at the next present().
+    virtual void imageDone(std::string_view /*terminalBytes*/) {}
 };
 
 // Thrown by a backend whose input has ended when the screens keep waiting for

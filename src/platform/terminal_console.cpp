@@ -377,6 +377,22 @@ void TerminalConsole::present(const ScreenModel& model) {
     redraw();
 }
 
+bool TerminalConsole::showImage(std::string_view terminalBytes) {
+    if (!running_ || !sizeFits()) return false;
+    redraw();
+    std::string out = "\x1b" "7";  // keep cursor and colours
+    out += terminalBytes;
+    out += "\x1b" "8";
+    writeOut(out);
+    return true;
+}
+
+void TerminalConsole::imageDone(std::string_view terminalBytes) {
+    if (!running_) return;
+    writeOut(std::string(terminalBytes));
+    view_.valid = false;
+}
+
 void TerminalConsole::bell() {
     if (running_) writeOut("\a");
 }

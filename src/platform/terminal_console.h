@@ -67,6 +67,8 @@ public:
     void setMode(int mode) override { mode_ = mode; }
     void bell() override;
     bool interactive() const override { return true; }
+    bool showImage(std::string_view terminalBytes) override;
+    void imageDone(std::string_view terminalBytes) override;
 
     // How long a lone ESC waits for the rest of a sequence, in milliseconds.
     int escapeTimeoutMs = 100;
