@@ -63,13 +63,18 @@ std::string listField(std::string_view list, int n, std::string_view separators)
 std::string findOnSearchPath(std::string_view fileName) {
     std::string here = findPathNoCase(fileName);
     if (!here.empty() && fileExistsNoCase(here)) return here;
+    // TAVIK may be written the DOS way (";") or the Unix way (":"); PATH is
+    // always ":"-separated here.
     std::string list = environmentValue("TAVIK");
     std::string separators = ";:";
-    if (list.empty()) list = environmentValue("PATH");
+    if (list.empty()) {
+        list = environmentValue("PATH");
+        separators = ":";
+    }
     int n = countListFields(list, separators);
     for (int i = 1; i <= n; ++i) {
         std::string dir = nativePath(listField(list, i, separators));
-        if (dir.empty()) continue;
+        if (dir.empty()) continue;  // an empty entry is the current directory, already looked at
         std::string candidate = dir + "/" + std::string(fileName);
         std::string found = findPathNoCase(candidate);
         if (!found.empty() && fileExistsNoCase(found)) return found;

@@ -12,8 +12,8 @@ namespace tavik {
 // is upper-cased first.
 std::string environmentValue(std::string_view name);
 
-// Lists separated by ";" (and, on this system, ":" too, which is what PATH
-// uses). countListFields("a;b;c") = 3, "a;b;" = 2, "a;;b" = 3, "" = 0.
+// Lists separated by ";" (or by any of the given separators).
+// countListFields("a;b;c") = 3, "a;b;" = 2, "a;;b" = 3, "" = 0.
 int countListFields(std::string_view list, std::string_view separators = ";");
 // Field n (1-based); beyond the last field the last one, n <= 0 gives "".
 std::string listField(std::string_view list, int n, std::string_view separators = ";");
