@@ -1,0 +1,9 @@
+#!/bin/sh
+# Runs the benchmarks; each prints one line of results.
+# Usage: sh bench/run.sh BUILD_DIR
+set -e
+BUILD=${1:-build}
+BIN="$BUILD/bin"
+
+# Bytes the data grid sends to an 80 x 25 terminal on the largest project.
+"$BIN/terminal_bytes_bench"
