@@ -236,8 +236,10 @@ void drawGridRows(GridState& g) {
     for (int f = 1; f <= g.tb.fields; ++f) {
         int column = columnOf(p, f) - scrollX;
         if (column <= 0 || column >= kPageColumns) continue;
+        // On a ground line the header places come from the codes of station
+        // items 1 and 2.
         setColour(c, 2, 0);
-        printClipped(c, 2, column + formatCode(p, std::min(f, t == 0 ? f : 2)) / 20,
+        printClipped(c, 2, column + formatCode(p, f) / 20,
                      formatWithPattern("&  &", {fullWidthNumber(f)}));
         setColour(c, 6, 0);
         for (int j = top + 1; j <= lastRow; ++j) printClipped(c, j - top + 2, column, cellText(p, g.tb, f, j));
