@@ -581,3 +581,40 @@ TEST(DataFiles, ContentsInMemoryLoadLikeFiles) {
 
 }  // namespace
 }  // namespace tavik
+
+namespace tavik {
+namespace {
+
+// The example projects shipped with the program load as they should; the
+// current-layout one saves back unchanged.
+TEST(DataFiles, ExampleProjectsLoad) {
+    const fs::path examples = fs::path(TAVIK_SOURCE_DIR) / "examples" / "data";
+    TempDir dir;
+    FileMap sample;
+    for (const char* ext : {".td", ".JG1", ".JG2", ".JG3", ".JK"})
+        sample[std::string("SAMPLE") + ext] = readBytes(examples / (std::string("SAMPLE") + ext));
+    dir.put(sample);
+    ProfileProject p = loaded(dir.prefix(), "SAMPLE");
+    EXPECT_EQ(p.stationCount(), 26);
+    EXPECT_EQ(p.itemCount(), 16);
+    EXPECT_EQ(groundPointCountOf(p, 3), 5);
+    EXPECT_EQ(decorationCountOf(p), 4);
+    EXPECT_EQ(p.textValues(1, 14), "INO     ");
+    std::string message;
+    ASSERT_TRUE(saveProject(p, message)) << toUtf8(message);
+    EXPECT_EQ(snapshot(dir.path), sample);
+
+    TempDir old;
+    old.put({{"OLDROAD.td", readBytes(examples / "OLDROAD.td")}, {"OLDROAD.JG1", readBytes(examples / "OLDROAD.JG1")}});
+    ProfileProject q = loaded(old.prefix(), "oldroad");
+    EXPECT_EQ(q.currentFileName, "OLDROAD");
+    EXPECT_EQ(q.fileVersion, 0);
+    EXPECT_EQ(q.stationCount(), 8);
+    EXPECT_EQ(groundPointCountOf(q, 1), 5);
+    EXPECT_EQ(q.bandGeometry(1, 2), 1.5f);
+    EXPECT_EQ(q.bandGeometry(2, 3), 1.5f);
+    EXPECT_EQ(q.decorationCount(), 0);
+}
+
+}  // namespace
+}  // namespace tavik
