@@ -141,16 +141,10 @@ double startAngle(HpglPoint p, HpglPoint c) {
     return s;
 }
 
+// End angle in whole degrees, 0..359 (a full turn, 360, is written as 0).
 int endAngle(double s, float sweep) {
-    double e = std::floor(s + static_cast<double>(sweep) + 0.5);
-    if (e > 360) {
-        e = std::fmod(e, 360.0);
-        if (e == 0) e = 360;
-    }
-    if (e < 0) {
-        e = std::fmod(e, 360.0);
-        if (e < 0) e += 360;
-    }
+    double e = std::fmod(std::floor(s + static_cast<double>(sweep) + 0.5), 360.0);
+    if (e < 0) e += 360.0;
     return static_cast<int>(e);
 }
 
