@@ -189,8 +189,8 @@ std::string renderScreen(const ScreenModel& model, TerminalView& view) {
         view.fg = 7;
         view.bg = 0;
     }
-    bool needPosition = true;
     for (int r = 0; r < kScreenRows; ++r) {
+        bool needPosition = true;
         const auto& now = model.cells[r];
         auto& shown = view.cells[r];
         std::array<bool, kScreenColumns> mark{};

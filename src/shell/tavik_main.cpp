@@ -2,6 +2,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
+
+#include "console/console.h"
+#include "platform/plain_console.h"
+#include "platform/sjis.h"
+#include "platform/terminal_console.h"
+#include "plot/work_settings.h"
+#include "project/profile_project.h"
+#include "shell/command_line.h"
+#include "shell/main_menu.h"
+#include "shell/shell_run.h"
+#include "shell/shell_state.h"
+#include "shell/startup_screen.h"
+#include "shell/work_file.h"
 
 namespace tavik {
 namespace {
@@ -25,6 +40,14 @@ void printHelp() {
         "  --version    the version\n");
 }
 
+// One line on standard output in the locale's encoding, with no screen
+// around it: the start-up failures and the last word after a failure.
+void printPlainLine(const std::string& sjisText) {
+    PlainConsole out(1);
+    Console c(out);
+    printLine(c, sjisText);
+}
+
 }  // namespace
 
 int tavikMain(int argc, char** argv) {
@@ -36,8 +59,64 @@ int tavikMain(int argc, char** argv) {
         std::printf("tavik %s\n", kVersionText);
         return 0;
     }
-    std::fprintf(stderr, "tavik: the full-screen program is not built yet\n");
-    return 1;
+    ProfileProject project;
+    resetForStartup(project);
+    ShellState shell;
+    WorkSettings work;
+    const std::string tail = commandTail(argc, argv);
+    const bool batch = tail.find_first_not_of(' ') != std::string::npos;
+
+    // The work settings and the command line are checked before anything is
+    // shown: a failure leaves its one message line and nothing else.
+    std::string message;
+    if (!readWorkSettings(work, message)) {
+        printPlainLine(message);
+        return 1;
+    }
+    if (batch) {
+        work.dataDirectory.clear();  // files of the command line are taken from the current directory
+        if (!applyCommandLine(shell, tail, message)) {
+            printPlainLine(message);
+            return 1;
+        }
+    }
+
+    // A full screen needs a terminal on both sides; batch runs, and runs
+    // whose input or output is a file or a pipe, write plain lines.
+    std::unique_ptr<ConsoleBackend> backend;
+    if (!batch && TerminalConsole::available()) {
+        auto terminal = std::make_unique<TerminalConsole>();
+        std::string error;
+        if (!terminal->start(error)) {
+            printPlainLine(error);
+            return 1;
+        }
+        backend = std::move(terminal);
+    } else {
+        backend = std::make_unique<PlainConsole>(1);
+    }
+    Console console(*backend);
+    int status = 0;
+    std::string failure;
+    try {
+        printText(console, sjis(u8"ＴＡＶＩＫ Ver　") + shell.versionText);
+        bool goOn = true;
+        if (!batch) {
+            shell.dialogCursor = 0;
+            goOn = startupSettingsScreen(console, work, shell.versionText);
+            if (!goOn) endScreen(console);
+        }
+        if (goOn) status = runShell(console, shell, work, project);
+    } catch (const ConsoleInputEnded& e) {
+        failure = e.what();
+        status = 1;
+    } catch (const std::exception& e) {
+        failure = std::string("tavik: internal error: ") + e.what();
+        status = 70;
+    }
+    backend.reset();  // the terminal is given back before any last message
+    if (!failure.empty()) printPlainLine(failure);
+    return status;
 }
 
 }  // namespace tavik

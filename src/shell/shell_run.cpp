@@ -1,0 +1,97 @@
+#include "shell/shell_run.h"
+
+#include "console/console.h"
+#include "editors/data_editors.h"
+#include "project/data_files.h"
+#include "project/file_dialog.h"
+#include "project/profile_project.h"
+#include "shell/main_menu.h"
+#include "shell/plot_entry.h"
+#include "shell/shell_state.h"
+#include "shell/startup_screen.h"
+
+namespace tavik {
+namespace {
+
+// The re-entry point's fresh state: item kinds, storage rows and views as at
+// start-up (the data stay), editor cursors on their first fields.
+void reenter(Console& c, ShellState& shell, WorkSettings& work, ProfileProject& project) {
+    systemKeyLineOff(c);
+    resetItemsAndViews(project);
+    shell.editorCursors = EditorCursors{};
+    project.dataDirectory = work.dataDirectory;
+}
+
+}  // namespace
+
+bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfileProject& project, int& exitStatus) {
+    project.dataDirectory = work.dataDirectory;
+    if (!isBatchRun(shell)) {
+        fileSelectionDialog(c, kDialogLoad, project.currentFileName, shell.dialogCursor, work.dataDirectory);
+    } else {
+        project.currentFileName = shell.commandLineFile;
+    }
+    std::string message;
+    if (!loadProject(project, c, message)) {
+        // The project stays as it was. The editors are not entered: a save
+        // from there could overwrite the file that could not be read.
+        printLine(c, message);
+        if (isBatchRun(shell)) {
+            exitStatus = 1;
+            return false;
+        }
+        printText(c, "Hit any key !!");
+        waitKey(c);
+        return true;
+    }
+    if (!project.currentFileName.empty()) shell.plotFileName = project.currentFileName;
+    normaliseAfterLoad(project);
+    if (isBatchRun(shell)) {
+        ShellPlotResult r = plotFromShell(c, shell, project, work);
+        exitStatus = r.exitStatus;
+        return false;
+    }
+    EditorSession session{c, project, shell.editorCursors, shell.dialogCursor, shell.plotFileName};
+    settingsScreen(session);
+    return true;
+}
+
+int runShell(Console& c, ShellState& shell, WorkSettings& work, ProfileProject& project) {
+    for (;;) {
+        reenter(c, shell, work, project);
+        if (shell.directStart) {
+            int status = 0;
+            if (!dataCorrection(c, shell, work, project, status)) return status;
+        } else {
+            shell.directStart = true;
+        }
+        for (bool again = true; again;) {
+            switch (mainMenu(c, shell)) {
+                case MenuAction::End:
+                    endScreen(c);
+                    return 0;
+                case MenuAction::DriveChange:
+                    shell.directStart = false;
+                    shell.dialogCursor = 0;
+                    if (!startupSettingsScreen(c, work, shell.versionText)) {
+                        endScreen(c);
+                        return 0;
+                    }
+                    again = false;  // on to the re-entry point
+                    break;
+                case MenuAction::Work:
+                    if (shell.menuChoice == 1) {
+                        int status = 0;
+                        if (!dataCorrection(c, shell, work, project, status)) return status;
+                    } else {
+                        project.dataDirectory = work.dataDirectory;
+                        ShellPlotResult r = plotFromShell(c, shell, project, work);
+                        if (r.endProgram) return r.exitStatus;
+                    }
+                    break;
+            }
+        }
+    }
+}
+
+}  // namespace tavik

@@ -1,0 +1,23 @@
+// The start-up settings screen (データドライブ設定): shows the data directory,
+// the work file and the plotter device for checking and editing; f1 stores
+// them in work.mem.
+#pragma once
+
+#include <string>
+
+#include "plot/work_settings.h"
+
+namespace tavik {
+
+struct Console;
+
+// Returns true when the user leaves with Return or f10 (the edited values are
+// kept for this run), false on ESC: the program then ends.
+bool startupSettingsScreen(Console& console, WorkSettings& settings, const std::string& versionText);
+
+// The data directory as typed, made a prefix: blanks around it removed, a
+// separator appended unless it already ends in "\", "/" or ":" (a drive), and
+// a lone "\" (or nothing) meaning the current directory ("").
+std::string dataDirectoryPrefix(std::string_view typed);
+
+}  // namespace tavik
