@@ -217,7 +217,12 @@ void selectPen(PlotOutput& out, float boldPen, float& pen) {
         out.penColour = out.penColourTable[static_cast<std::size_t>(index)];
         writeFormattedRecord(out, "SP##;", {pen});
     }
-    if (out.console) setColour(*out.console, colourIndex(out.penColour) & 7);
+    // The text screen has eight colours: a light preview colour shows in its
+    // base colour, grey (8) as white.
+    if (out.console) {
+        int c = colourIndex(out.penColour);
+        setColour(*out.console, c == 8 ? 7 : c & 7);
+    }
 }
 
 void drawRectangle(PlotOutput& out, PlotTransform& t, float x1, float y1, float x2, float y2) {

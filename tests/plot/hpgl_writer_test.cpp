@@ -1,0 +1,259 @@
+#include "plot/hpgl_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "console/console.h"
+#include "platform/headless_console.h"
+#include "plot_test_support.h"
+
+namespace tavik {
+namespace {
+
+using test::crlf;
+using test::PlotBench;
+
+TEST(SelectPen, SinglePenModeIgnoresThePen) {
+    PlotBench b;
+    float pen = 5;
+    selectPen(b.out, 0, pen);
+    EXPECT_EQ(b.take(), "SP 1;\r\n");
+    EXPECT_EQ(b.out.penColour, 6);
+    EXPECT_EQ(pen, 5);
+}
+
+TEST(SelectPen, PensAboveEightAreCappedInTheCallersVariable) {
+    PlotBench b;
+    float pen = 12;
+    selectPen(b.out, 1, pen);
+    EXPECT_EQ(b.take(), "SP 8;\r\n");
+    EXPECT_EQ(pen, 8);
+    EXPECT_EQ(b.out.penColour, 14);  // table entry 8
+    pen = 3;
+    selectPen(b.out, 2, pen);
+    EXPECT_EQ(b.take(), "SP 3;\r\n");
+    EXPECT_EQ(b.out.penColour, 9);
+    pen = 0;
+    selectPen(b.out, 1, pen);
+    EXPECT_EQ(b.take(), "SP 0;\r\n");
+    EXPECT_EQ(b.out.penColour, 0);
+}
+
+TEST(SelectPen, SetsTheTextColourOfTheEcho) {
+    HeadlessConsole keys;
+    Console console(keys);
+    PlotBench b;
+    b.out.console = &console;
+    float pen = 2;
+    selectPen(b.out, 1, pen);  // grey on the preview, the text screen has 0..7
+    EXPECT_EQ(console.screen.fg, 7);
+    pen = 6;
+    selectPen(b.out, 1, pen);  // light red
+    EXPECT_EQ(console.screen.fg, 2);
+    pen = 0;
+    selectPen(b.out, 0, pen);
+    EXPECT_EQ(console.screen.fg, 6);
+}
+
+TEST(DrawLine, SolidLineIsAMoveAndADraw) {
+    PlotBench b;
+    drawLine(b.out, b.t, 0, 0, 1.5f, 2, 0);
+    EXPECT_EQ(b.take(), crlf({"PA;", "PU     430,     200;", "PD    1030,    1000;", "PU;"}));
+    // Preview: one segment from pixel (5, 395) to (20, 375).
+    EXPECT_EQ(b.pixel(5, 395), 7);
+    EXPECT_EQ(b.pixel(20, 375), 7);
+    EXPECT_EQ(b.pixel(14, 383), 7);  // 3/5 of the way
+}
+
+TEST(DrawLine, DashedAndChainLinesSetAndResetTheLineType) {
+    PlotBench b;
+    drawLine(b.out, b.t, 0, 0, 1, 0, 5);
+    EXPECT_EQ(b.take(), crlf({"LT-3,  0.500;", "PA;", "PU     430,     200;", "PD     830,     200;", "PU;", "LT;"}));
+    drawLine(b.out, b.t, 0, 0, 1, 0, -2);
+    EXPECT_EQ(b.take(),
+              crlf({"LT-5,    4.800;", "PA;", "PU     430,     200;", "PD     830,     200;", "PU;", "LT;"}));
+    drawLine(b.out, b.t, 0, 0, 1, 0, -35);
+    EXPECT_EQ(b.take(),
+              crlf({"LT-5,    1.500;", "PA;", "PU     430,     200;", "PD     830,     200;", "PU;", "LT;"}));
+}
+
+TEST(DrawLine, DashedPreviewAlternatesDrawnAndBlankPieces) {
+    PlotBench b;
+    // 30 pixels, line type 5: n = 12, 13 pieces of 2.31 pixels, first and
+    // last drawn. Pixels are set and blanked in order, so a blank piece
+    // takes the shared end pixels of its drawn neighbours until they are
+    // drawn again.
+    drawLine(b.out, b.t, 0, 1, 3, 1, 5);
+    const int y = 385;
+    EXPECT_EQ(b.pixel(5, y), 7);
+    EXPECT_EQ(b.pixel(6, y), 7);
+    EXPECT_EQ(b.pixel(8, y), 0);   // first gap 7.3 .. 9.6
+    EXPECT_EQ(b.pixel(11, y), 7);  // second dash 9.6 .. 11.9
+    EXPECT_EQ(b.pixel(13, y), 0);
+    EXPECT_EQ(b.pixel(31, y), 0);  // last gap 30.4 .. 32.7
+    EXPECT_EQ(b.pixel(34, y), 7);  // last dash to the end point
+    EXPECT_EQ(b.pixel(35, y), 7);
+}
+
+TEST(DrawLine, ZeroLengthDashedLineIsAPointButWrittenInFull) {
+    PlotBench b;
+    drawLine(b.out, b.t, 1, 1, 1, 1, 5);
+    EXPECT_EQ(b.take(), crlf({"LT-3,  0.500;", "PA;", "PU     830,     600;", "PD     830,     600;", "PU;", "LT;"}));
+    EXPECT_EQ(b.pixel(15, 385), 7);
+    int set = 0;
+    for (auto p : b.out.preview.pixels) set += p != 0;
+    EXPECT_EQ(set, 1);
+}
+
+TEST(DrawLine, ChainPreviewIsDashGapDotGap) {
+    PlotBench b;
+    // 60 pixels, line type -7: m = 30 * INT(60 / 70) = 0, raised to 20
+    // positions of 3 pixels: dash to 10, gap, dot at 11..12, gap, dash on.
+    drawLine(b.out, b.t, 0, 1, 6, 1, -7);
+    const int y = 385;  // x = 5 + 3 * position
+    EXPECT_EQ(b.pixel(20, y), 7);
+    EXPECT_EQ(b.pixel(36, y), 0);
+    EXPECT_EQ(b.pixel(37, y), 0);
+    EXPECT_EQ(b.pixel(39, y), 7);
+    EXPECT_EQ(b.pixel(40, y), 7);
+    EXPECT_EQ(b.pixel(42, y), 0);
+    EXPECT_EQ(b.pixel(43, y), 0);
+    EXPECT_EQ(b.pixel(50, y), 7);
+    EXPECT_EQ(b.pixel(65, y), 7);
+}
+
+TEST(DrawRectangle, FiveRecordsAroundTheCorners) {
+    PlotBench b;
+    drawRectangle(b.out, b.t, 0, 0, 1, 2);
+    EXPECT_EQ(b.take(), crlf({"PA;", "PU     430,     200;", "PD     430,    1000;", "PU;", "PD     830,    1000;",
+                              "PU;", "PD     830,     200;", "PU;", "PD     430,     200;", "PU;"}));
+    EXPECT_EQ(b.pixel(5, 385), 7);   // left side
+    EXPECT_EQ(b.pixel(15, 385), 7);  // right side
+    EXPECT_EQ(b.pixel(10, 375), 7);  // top
+    EXPECT_EQ(b.pixel(10, 395), 7);  // bottom
+    EXPECT_EQ(b.pixel(10, 385), 0);
+}
+
+TEST(Records, CoordinatesAreRoundedAtWritingAndOverflowIsKept) {
+    PlotBench b;
+    b.t.plotOriginX = 99.7f;
+    b.t.plotOriginY = -0.4f;
+    drawLine(b.out, b.t, 0, 0, 0, 0, 0);
+    EXPECT_EQ(b.take(), crlf({"PA;", "PU     100,       0;", "PD     100,       0;", "PU;"}));
+    b.t.plotOriginX = 0;
+    b.t.plotOriginY = 0;
+    drawLine(b.out, b.t, 500000, -1.25f, 0, 0, 0);
+    EXPECT_EQ(b.take(), crlf({"PA;", "PU%200000000,    -500;", "PD       0,       0;", "PU;"}));
+}
+
+TEST(DrawQuarterArc, UnitArcRecordsAndPreview) {
+    PlotBench b;
+    drawQuarterArc(b.out, b.t, 0, 0, 1, 1, 0);
+    EXPECT_EQ(b.take(),
+              crlf({"CT0;", "LT;", "PA;", "PU     430,     200;", "PD;", "AA     430,     600,      90;", "LT;"}));
+    // Centre (0, 1) = pixel (5, 385), radius 10, from 3 pi / 2 to 2 pi: the
+    // lower right quarter on the screen, joining (5, 395) and (15, 385).
+    EXPECT_EQ(b.pixel(5, 395), 7);
+    EXPECT_EQ(b.pixel(15, 385), 7);
+    EXPECT_EQ(b.pixel(12, 392), 7);
+    EXPECT_EQ(b.pixel(12, 378), 0);
+}
+
+TEST(DrawQuarterArc, LineTypesAndAnArcAcrossZero) {
+    PlotBench b;
+    drawQuarterArc(b.out, b.t, 0, 0, 1, 2, 5);
+    // Centre (-0.5, 1.5), the end angle beyond 2 pi: drawn in two pieces.
+    EXPECT_EQ(b.take(), crlf({"CT0;", "LT-3,  0.500;", "PA;", "PU     430,     200;", "PD;",
+                              "AA     230,     800,      90;", "LT;"}));
+    EXPECT_EQ(b.pixel(16, 380), 7);  // angle 0 about pixel (0, 380), radius 15.8
+    EXPECT_EQ(b.pixel(15, 384), 7);  // angle 6.0
+    EXPECT_EQ(b.pixel(0, 364), 0);   // angle pi / 2 is not on it
+    drawQuarterArc(b.out, b.t, 0, 0, -1, 0, -2);
+    EXPECT_EQ(b.take(), crlf({"CT0;", "LT-5,    4.800;", "PA;", "PU     430,     200;", "PD;",
+                              "AA     230,       0,      90;", "LT;"}));
+}
+
+TEST(TransformSetUp, ScalesAndFrameOutline) {
+    PlotOutput out;
+    PlotTransform t;
+    PlotFrame frame{0, 0, 10000, 7800};
+    setUpTransform(out, t, frame, 0, 0);
+    EXPECT_EQ(t.unitsPerCm, 400);
+    EXPECT_NEAR(t.pixelsPerCm, 20, 1e-4);  // 400 / 7800 * 390
+    EXPECT_EQ(t.charSize, 0.25f);
+    EXPECT_EQ(t.charHalfSize, 0.125f);
+    EXPECT_NEAR(t.pi, 3.14159265, 1e-6);
+    EXPECT_EQ(t.absMoveFormat, "PA;\r\nPU########_,########;");
+    EXPECT_EQ(t.drawFormat, "PD########_,########;\r\nPU;");
+    EXPECT_EQ(t.moveFormat, "PU########_,########;");
+    // Outline from (4, 396) to (6 + 10000 * 0.05, 394 - 7800 * 0.05) = (506, 4).
+    EXPECT_EQ(rasterPixel(out.preview, 4, 200), 5);
+    EXPECT_EQ(rasterPixel(out.preview, 506, 200), 5);
+    EXPECT_EQ(rasterPixel(out.preview, 250, 396), 5);
+    EXPECT_EQ(rasterPixel(out.preview, 250, 4), 5);
+    EXPECT_EQ(rasterPixel(out.preview, 250, 200), 0);
+
+    setUpTransform(out, t, frame, 2, 1);
+    EXPECT_EQ(t.unitsPerCm, 400);
+    EXPECT_NEAR(t.pixelsPerCm, 40, 1e-4);
+    setUpTransform(out, t, frame, 1, 2);
+    EXPECT_EQ(t.unitsPerCm, 800);
+    EXPECT_NEAR(t.pixelsPerCm, 40, 1e-4);
+    EXPECT_EQ(t.charSize, 0.5f);
+}
+
+TEST(OriginSetUp, FrameRelativeAndAbsolute) {
+    PlotTransform t;
+    t.unitsPerCm = 400;
+    t.pixelsPerCm = 20;
+    PlotFrame frame{430, 200, 10430, 8000};
+    setUpOrigin(t, frame, OriginMode::FrameRelative);
+    EXPECT_EQ(t.screenOriginX, 5);
+    EXPECT_EQ(t.screenOriginY, 395);
+    EXPECT_EQ(t.plotOriginX, 430);
+    EXPECT_EQ(t.plotOriginY, 200);
+    setUpOrigin(t, frame, OriginMode::FrameRelative, 1, 2);
+    EXPECT_EQ(t.screenOriginX, 25);
+    EXPECT_EQ(t.screenOriginY, 355);
+    EXPECT_EQ(t.plotOriginX, 830);
+    EXPECT_EQ(t.plotOriginY, 1000);
+    setUpOrigin(t, frame, OriginMode::Absolute);
+    EXPECT_FLOAT_EQ(t.screenOriginX, -11.5f);  // -430 * 0.05 + 10
+    EXPECT_FLOAT_EQ(t.screenOriginY, 404);     // 394 + 200 * 0.05
+    EXPECT_EQ(t.plotOriginX, 0);
+    EXPECT_EQ(t.plotOriginY, 0);
+    // P1 lands on pixel (10, 394).
+    EXPECT_FLOAT_EQ(toScreenX(t, 430.0f / 400), 10);
+    EXPECT_FLOAT_EQ(toScreenY(t, 200.0f / 400), 394);
+}
+
+TEST(PollKeyboard, EscStopsSPausesOtherKeysAreDropped) {
+    HeadlessConsole keys;
+    Console console(keys);
+    PlotBench b;
+    b.out.console = &console;
+
+    pollKeyboard(b.out, b.t);  // nothing pending
+    EXPECT_EQ(b.t.abortRequested, 0);
+
+    keys.pushKeys({"x"});
+    pollKeyboard(b.out, b.t);
+    EXPECT_EQ(b.t.abortRequested, 0);
+    EXPECT_EQ(keys.pendingKeys(), 0u);
+
+    // The key that ends the pause is consumed, even an ESC.
+    keys.pushKeys({"S", keys::kEsc});
+    pollKeyboard(b.out, b.t);
+    EXPECT_EQ(b.t.abortRequested, 0);
+    EXPECT_EQ(keys.pendingKeys(), 0u);
+    EXPECT_EQ(keys.exhaustedWaits, 0);
+
+    keys.pushKeys({keys::kEsc});
+    drawLine(b.out, b.t, 0, 0, 1, 0, 0);  // the primitive still completes
+    EXPECT_EQ(b.t.abortRequested, 1);
+    EXPECT_EQ(b.take(), crlf({"PA;", "PU     430,     200;", "PD     830,     200;", "PU;"}));
+}
+
+}  // namespace
+}  // namespace tavik
