@@ -48,8 +48,8 @@ TEST(SelectPen, SetsTheTextColourOfTheEcho) {
     float pen = 2;
     selectPen(b.out, 1, pen);  // grey on the preview, the text screen has 0..7
     EXPECT_EQ(console.screen.fg, 7);
-    pen = 6;
-    selectPen(b.out, 1, pen);  // light red
+    pen = 4;
+    selectPen(b.out, 1, pen);  // light red (10)
     EXPECT_EQ(console.screen.fg, 2);
     pen = 0;
     selectPen(b.out, 0, pen);
