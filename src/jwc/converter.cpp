@@ -127,7 +127,7 @@ JwcConversionResult convertHpglToJwc(Console& console, std::string_view basePath
 
     std::string hpgl;
     std::string error;
-    if (!readWholeFile(input, hpgl, error)) return failure(console, shownInput + " " + error);
+    if (!readWholeFile(input, hpgl, error)) return failure(console, error);
 
     JwcTextTypes settings = loadCharacterSettings(console, homeDirectory);
     JwcFile jwc = buildJwc(hpgl, settings, magnification, labelsSpanLines, &console);
@@ -137,7 +137,7 @@ JwcConversionResult convertHpglToJwc(Console& console, std::string_view basePath
     result.hpglPath = input;
     result.jwcPath = pathForWriting(base + ".jwc");
     if (!writeFileAtomically(result.jwcPath, jwc.bytes, error))
-        return failure(console, "[" + result.jwcPath + "] " + error);
+        return failure(console, error);
     if (jwc.clampedValues > 0) {
         result.message = shownInput + " " + plainNumber(jwc.clampedValues) +
                          sjis(u8" 個の値 (ペン番号・線種・文字サイズ) が JWC の欄に入らず、入る最大の値で書きました。");
