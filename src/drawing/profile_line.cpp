@@ -64,8 +64,14 @@ void drawProfileAndStructures(DrawingRun& run, float X, float Y) {
         }
         const float x = stationX(run, X, j);
         previousX = x;
-        const float y = heightY(run, itemNumber(p, kHeightItem, j, 0));
+        // A missing height (-99) has no point on the profile: the line breaks
+        // there and goes on from the next station that has one, and a
+        // structure without a base height gets no symbol.
+        const float height = itemNumber(p, kHeightItem, j, 0);
+        const bool missing = height == kMissingValue;
+        const float y = heightY(run, height);
         if (px == kNoPoint) {
+            if (missing) continue;
             px = x;
             py = y;
             continue;
@@ -74,6 +80,7 @@ void drawProfileAndStructures(DrawingRun& run, float X, float Y) {
         const std::string code = structureCode(p, j);
         const Structure kind = structureKind(code);
         if (kind != Structure::None) {
+            if (missing) continue;
             const float y1 = y;
             const float y2 = y1 + itemNumber(p, kStructureHeightItem, j, 0) / p.verticalScale() * 100;
             const float w = itemNumber(p, kStructureWidthItem, j, 0) / p.horizontalScale() * 100;
@@ -115,6 +122,10 @@ void drawProfileAndStructures(DrawingRun& run, float X, float Y) {
             continue;
         }
         if (isStationMarker(code)) continue;
+        if (missing) {
+            px = kNoPoint;
+            continue;
+        }
 
         if (v == 0) {
             selectPenValue(run, 0);
