@@ -48,7 +48,8 @@ Table tableOf(const ProfileProject& p, int t) {
     Table tb;
     tb.t = t;
     if (t == 0) {
-        tb.fields = std::max(wholeNumber(p.itemCount(), 0, kMaxItems), 1);
+        // The same whole count the item layout and the storage rows use.
+        tb.fields = std::max(itemCountOf(p), 1);
         tb.capacity = kMaxStations;
     } else {
         tb.fields = 2;
