@@ -113,7 +113,7 @@ void drawScreen(CountScreen& s) {
         moveCursor(c, base + 6, column);
         printFormatted(c, "#### ", {p.itemKind(k)});
         moveCursor(c, base + 7, column);
-        printFormatted(c, "####", {p.itemPlacement(2 * k - 1), p.itemPlacement(2 * k)});
+        printFormatted(c, "##", {p.itemPlacement(2 * k - 1), p.itemPlacement(2 * k)});
         moveCursor(c, base + 8, column);
         printFormatted(c, "##.# ", {p.itemFormatCode(k) / 10.0f});
     }
