@@ -63,4 +63,19 @@ bool applyCommandLine(ShellState& shell, std::string_view tail, std::string& mes
     return true;
 }
 
+bool applyCommandLine(ShellState& shell, std::string& dataDirectory, std::string_view tail, std::string& message) {
+    if (!applyCommandLine(shell, tail, message)) return false;
+    // A name given with a directory ("data/abc") is read from that
+    // directory: it becomes the data directory, as spelled on disk, and the
+    // file name is the base name alone.
+    dataDirectory.clear();
+    std::string dir = directoryPart(shell.commandLineFile);
+    if (!dir.empty()) {
+        std::string onDisk = dir == "/" ? dir : findPathNoCase(dir.substr(0, dir.size() - 1));
+        dataDirectory = onDisk.empty() ? dir : (onDisk.back() == '/' ? onDisk : onDisk + "/");
+        shell.commandLineFile = namePart(shell.commandLineFile);
+    }
+    return true;
+}
+
 }  // namespace tavik

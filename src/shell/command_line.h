@@ -27,4 +27,10 @@ CommandLine parseCommandLine(std::string_view tail);
 // message line "   NAME が見つかりません。 " (Shift-JIS).
 bool applyCommandLine(ShellState& shell, std::string_view tail, std::string& message);
 
+// The same for the start of a batch run, which takes its files relative to
+// the current directory: `dataDirectory` becomes empty, or the directory part
+// of the name when one was given ("data/abc": data directory "data/", file
+// ABC).
+bool applyCommandLine(ShellState& shell, std::string& dataDirectory, std::string_view tail, std::string& message);
+
 }  // namespace tavik

@@ -74,8 +74,7 @@ int tavikMain(int argc, char** argv) {
         return 1;
     }
     if (batch) {
-        work.dataDirectory.clear();  // files of the command line are taken from the current directory
-        if (!applyCommandLine(shell, tail, message)) {
+        if (!applyCommandLine(shell, work.dataDirectory, tail, message)) {
             printPlainLine(message);
             return 1;
         }
