@@ -43,3 +43,74 @@ struct PlotBench {
 };
 
 }  // namespace tavik::test
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/console.h"
+#include "platform/headless_console.h"
+#include "plot/plotting_menu.h"
+#include "plot/work_settings.h"
+
+namespace tavik::test {
+
+// A home directory with waku.mem, a data directory, a work file and the plot
+// state of a program run, on a headless console.
+class PlotRunFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tavik-plot-XXXXXX";
+        root = mkdtemp(tmpl);
+        home = root + "/home/";
+        data = root + "/data/";
+        std::filesystem::create_directories(home);
+        std::filesystem::create_directories(data);
+        put(home + "waku.mem", " 430           200           15200         10800 \r\n");
+        work.homeDirectory = home;
+        work.dataDirectory = data;
+        work.workFileName = root + "/temp_fil.tmp";
+        work.plotterDevice = "/nonexistent/ttyPLOT";
+        for (int i = 1; i <= 9; ++i) work.penColourTable[static_cast<std::size_t>(i)] = i + 6;
+        out.plotterTimeoutMs = 2000;
+    }
+    void TearDown() override {
+        std::string ignored;
+        closeSink(out, ignored);
+        std::filesystem::remove_all(root);
+    }
+    static void put(const std::string& path, const std::string& contents) {
+        std::ofstream(path, std::ios::binary) << contents;
+    }
+    static std::string get(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static bool exists(const std::string& path) { return std::filesystem::exists(path); }
+    std::size_t dataFiles() const {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(data), {}));
+    }
+    PlotMenuResult menuWith(std::initializer_list<std::string> k) {
+        keys.pushKeys(std::vector<std::string>(k));
+        return plottingMenu(console, work, menu, out, t, frame);
+    }
+
+    std::string root, home, data;
+    WorkSettings work;
+    HeadlessConsole keys;
+    Console console{keys};
+    PlotMenuState menu;
+    PlotOutput out;
+    PlotTransform t;
+    PlotFrame frame;
+};
+
+// The "IW" record of the frame in the fixture's waku.mem.
+inline const char* kFixtureIw = "IW         430.000        200.000      15200.000      10800.000;\r\n";
+
+}  // namespace tavik::test
