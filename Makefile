@@ -11,7 +11,7 @@ PACKAGES = cmake make g++ pkg-config libgtest-dev libpng-dev tmux hp2xx clang \
            libclang-rt-14-dev python3 python3-ezdxf libcairo2-dev libfontconfig-dev \
            fonts-ipafont-gothic poppler-utils cups-client valgrind
 
-.PHONY: all deps build demo test test-release test-asan bench install fuzz clean
+.PHONY: all deps build demo test test-release test-asan test-fuzz fuzz-build bench install fuzz clean
 
 all: build
 
@@ -37,13 +37,40 @@ demo: deps build
 test-release: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The whole suite again with AddressSanitizer, UndefinedBehaviorSanitizer
+# (float-to-integer overflow included) and the checked standard library.
+# Reports go to files, so a report from a program a test runs as a child
+# fails the run even when the test only looked at its exit status.
+ASAN_REPORTS = $(abspath $(ASAN_BUILD))/sanitizer-reports
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVIK_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVIK_SANITIZE=ON \
+	  "-DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS -fsanitize=float-cast-overflow"
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	rm -rf $(ASAN_REPORTS) && mkdir -p $(ASAN_REPORTS)
+	@cd $(ASAN_BUILD) && \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_init_order=1:log_path=$(ASAN_REPORTS)/asan \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$(ASAN_REPORTS)/ubsan \
+	  ctest --output-on-failure -j $(JOBS); rc=$$?; \
+	  if [ -n "$$(ls -A $(ASAN_REPORTS))" ]; then \
+	    for f in $(ASAN_REPORTS)/*; do echo "== sanitizer report $$f"; cat "$$f"; done; \
+	    echo "sanitizer reports were written: the run fails"; exit 1; \
+	  fi; exit $$rc
 
-test: test-release test-asan
+# libFuzzer targets (clang++), one per reader; `make fuzz` runs each for
+# FUZZ_SECONDS, `make test` for FUZZ_CI_SECONDS.
+FUZZ_CI_SECONDS ?= 20
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTAVIK_FUZZ=ON -DTAVIK_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+
+fuzz: fuzz-build
+	@sh tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+test-fuzz: fuzz-build
+	@sh tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_CI_SECONDS)
+
+test: test-release test-fuzz test-asan
 
 bench: deps build
 	cmake --build $(BUILD) -j $(JOBS) --target bench_all
