@@ -464,6 +464,23 @@ bool appendQuoted(std::string& out, const std::string& text, const std::string& 
     return true;
 }
 
+// True when every item pattern is a single field with nothing around it
+// ("#####.###", "####", "&    &"), as the item layout makes them.
+bool allSingleFields(const ProfileProject& p, int items) {
+    for (int i = 1; i <= items; ++i) {
+        const std::string& f = p.itemFormat(i);
+        if (f.size() >= 2 && f.front() == '&' && f.back() == '&') {
+            if (f.find_first_not_of(' ', 1) != f.size() - 1) return false;
+            continue;
+        }
+        if (f.empty() || f[0] != '#') return false;
+        std::size_t dot = f.find('.');
+        if (f.find_first_not_of('#') != dot) return false;
+        if (dot != std::string::npos && f.find_first_not_of('#', dot + 1) != std::string::npos) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string groundLineExtension(int groundLine) {
@@ -516,28 +533,61 @@ bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, st
                 return false;
         out += kLineEnd;
     }
-    std::vector<std::string> numericPatterns(static_cast<std::size_t>(items + 1));
-    for (int i = 1; i <= items; ++i) numericPatterns[static_cast<std::size_t>(i)] = p.itemFormat(i) + " ";
-    for (int s = 1; s <= stations; ++s) {
-        for (int i = 1; i <= items; ++i) {
-            int row = p.itemRow(i);
-            if (p.itemKind(i) == 0) {
-                if (!appendQuoted(out, formatWithPattern(p.itemFormat(i), {p.textValues(row, s)}), mainName, message))
-                    return false;
-            } else {
-                out += formatWithPattern(numericPatterns[static_cast<std::size_t>(i)], {p.numericValues(row, s)});
+    if (allSingleFields(p, items)) {
+        // Every item pattern is one field: the station lines are one pattern
+        // (each text field between quotes, a blank after every item, the
+        // line end) that repeats for every station.
+        std::string linePattern;
+        for (int i = 1; i <= items; ++i)
+            linePattern += p.itemKind(i) == 0 ? "\"" + p.itemFormat(i) + "\" " : p.itemFormat(i) + " ";
+        linePattern += kLineEnd;
+        std::vector<FormatArg> values;
+        values.reserve(static_cast<std::size_t>(stations) * static_cast<std::size_t>(items));
+        for (int s = 1; s <= stations; ++s) {
+            for (int i = 1; i <= items; ++i) {
+                int row = p.itemRow(i);
+                if (p.itemKind(i) == 0) {
+                    const std::string& text = p.textValues(row, s);
+                    const std::string& f = p.itemFormat(i);
+                    if (f[0] == '&' && text.find_first_of("\"\r\n") < f.size()) {
+                        std::string ignored;
+                        return appendQuoted(ignored, text, mainName, message);
+                    }
+                    values.emplace_back(text);
+                } else {
+                    values.emplace_back(p.numericValues(row, s));
+                }
             }
         }
-        out += kLineEnd;
+        if (!values.empty()) out += formatWithPattern(linePattern, values);
+    } else {
+        for (int s = 1; s <= stations; ++s) {
+            for (int i = 1; i <= items; ++i) {
+                int row = p.itemRow(i);
+                if (p.itemKind(i) == 0) {
+                    if (!appendQuoted(out, formatWithPattern(p.itemFormat(i), {p.textValues(row, s)}), mainName,
+                                      message))
+                        return false;
+                } else {
+                    out += formatWithPattern(p.itemFormat(i) + " ", {p.numericValues(row, s)});
+                }
+            }
+            out += kLineEnd;
+        }
     }
     files.push_back({".td", std::move(out)});
 
     for (int g = 1; g <= groundLines; ++g) {
         std::string side;
         int points = groundPointCountOf(p, g);
-        side.reserve(static_cast<std::size_t>(points) * 22);
-        for (int j = 1; j <= points; ++j)
-            appendValues(side, " #####.###", {p.groundDistance(g, j), p.groundHeight(g, j)});
+        // " #####.###" for each of the two values of a point, a line per point.
+        std::vector<FormatArg> values;
+        values.reserve(2 * static_cast<std::size_t>(points));
+        for (int j = 1; j <= points; ++j) {
+            values.emplace_back(p.groundDistance(g, j));
+            values.emplace_back(p.groundHeight(g, j));
+        }
+        if (!values.empty()) side = formatWithPattern(" #####.### #####.###\r\n", values);
         files.push_back({groundLineExtension(g), std::move(side)});
     }
 

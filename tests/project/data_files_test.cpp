@@ -526,6 +526,24 @@ TEST(DataFiles, ATextWithADoubleQuoteIsNotSaved) {
     EXPECT_EQ(snapshot(dir.path), set);
 }
 
+TEST(DataFiles, APatternWithTextAroundItsFieldIsWrittenAsItStands) {
+    TempDir dir;
+    dir.put(roundSet());
+    ProfileProject p;
+    resetForStartup(p);
+    Loader l;
+    ASSERT_TRUE(l.load(p, dir.prefix(), "round")) << toUtf8(l.message);
+    p.itemFormat(6) = "(####)";
+    p.itemFormat(2) = "&   &_";
+    std::string message;
+    ASSERT_TRUE(saveProject(p, message)) << toUtf8(message);
+    std::string main = readBytes(dir.path / "round.td");
+    // A "_" at the very end of a pattern escapes nothing and stands as it is.
+    EXPECT_EQ(lineOf(main, 20), "(####)\r\n");
+    EXPECT_EQ(lineOf(main, 26), "\"No.3  \" \"\x8f\x49\x93\x5f _\" "
+                                "   45.250  -99.00   2.125 (  35) \r\n");
+}
+
 TEST(DataFiles, StaleSideFilesAreLeftAlone) {
     TempDir dir;
     FileMap set = roundSet();
