@@ -7,3 +7,6 @@ BIN="$BUILD/bin"
 
 # Bytes the data grid sends to an 80 x 25 terminal on the largest project.
 "$BIN/terminal_bytes_bench"
+
+# Load + save of the maximum-capacity project against cp of the same files.
+"$BIN/data_files_bench"
