@@ -266,9 +266,10 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
     int row = 3;
     for (const std::string& n : notes) {
         if (shown && n.rfind(sjis(u8"プレビュー: "), 0) == 0) continue;
-        if (row > kScreenRows) break;
-        moveCursor(console, row++, 1);
-        printText(console, std::string(sjisPrefix(n, kScreenColumns - 1)));
+        if (row >= kScreenRows) break;
+        moveCursor(console, row, 1);
+        printText(console, n);  // a long path runs on over the next row
+        row = cursorRow(console) + 1;
     }
     moveCursor(console, 1, 1);
     printText(console, "Hit any key !!");
