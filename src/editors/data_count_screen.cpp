@@ -1,6 +1,7 @@
 #include "editors/data_count_screen.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -22,6 +23,17 @@ namespace {
 constexpr int kTablesPerRow = 8;
 
 void colour(Console& c, int fg) { setColour(c, fg, kBlack); }
+
+// A stored float handed to the field editor as the double of its shortest
+// decimal (0.1f as 0.1), so that the field shows what the screens and files
+// show, and an untouched field stores back the very same float.
+double fieldValue(float v) {
+    char text[32];
+    auto written = std::to_chars(text, text + sizeof text, v);
+    double d = v;
+    std::from_chars(text, written.ptr, d);
+    return d;
+}
 
 std::string fullWidthDigit(int d) {
     static const std::string digits = sjis(u8"０１２３４５６７８９");
@@ -284,7 +296,7 @@ Next itemGrid(CountScreen& s) {
             editNumberField(c, value, column, row, 2, 0, kMagenta, kYellow, code, allowed);
             p.itemPlacement(x) = toInt16(value);
         } else if (line == 3) {
-            double value = p.itemFormatCode(k) / 10.0f;
+            double value = fieldValue(p.itemFormatCode(k) / 10.0f);
             editNumberField(c, value, itemColumn(k), itemRowBase(k) + 8, 4, 1, kMagenta, kYellow, code, allowed);
             p.itemFormatCode(k) = static_cast<float>(std::floor(value * 10 + 0.5));
         } else {

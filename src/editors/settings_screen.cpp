@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "console/console.h"
@@ -34,6 +35,17 @@ const char8_t* const kLabelLines[11] = {
 
 void colour(Console& c, int fg) { setColour(c, fg, kBlack); }
 
+// A stored float handed to the field editor as the double of its shortest
+// decimal (0.1f as 0.1), so that the field shows what the screens and files
+// show, and an untouched field stores back the very same float.
+double fieldValue(float v) {
+    char text[32];
+    auto written = std::to_chars(text, text + sizeof text, v);
+    double d = v;
+    std::from_chars(text, written.ptr, d);
+    return d;
+}
+
 int cellRow(int line) { return 2 * line + 1; }
 int cellColumn(int column) { return 24 * column - 6; }
 
@@ -64,7 +76,7 @@ void drawSettingsScreen(Console& c, ProfileProject& p) {
 }
 
 void editCell(Console& c, ProfileProject& p, int column, int line, int& code) {
-    double value = p.settings(column, line);
+    double value = fieldValue(p.settings(column, line));
     int width = line <= 2 ? 3 : 10;
     int decimals = line <= 2 ? 0 : 3;
     editNumberField(c, value, cellColumn(column), cellRow(line), width, decimals, kMagenta, kYellow, code,
@@ -75,7 +87,7 @@ void editCell(Console& c, ProfileProject& p, int column, int line, int& code) {
     updateBandGeometry(p);
     if (p.settings(column, line) != static_cast<float>(value)) {
         // bandCount was limited to 20: show what is stored.
-        double shown = p.settings(column, line);
+        double shown = fieldValue(p.settings(column, line));
         int unchanged = code;
         editNumberField(c, shown, cellColumn(column), cellRow(line), width, decimals, kMagenta, kYellow, unchanged,
                         "ret");

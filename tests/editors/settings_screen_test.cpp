@@ -114,6 +114,18 @@ TEST(SettingsScreen, TypedValuesAreStoredAndBandsFollowTheDefaults) {
     EXPECT_FLOAT_EQ(p.bandGeometry(1, 4), 0.0f);  // beyond bandCount
 }
 
+TEST(SettingsScreen, AFieldLeftUntouchedShowsAndKeepsTheStoredValue) {
+    SettingsRun r;
+    r.project.verticalScale() = 2.0005f;  // shown with three decimals as 2.001
+    r.cursors.settingsColumn = 1;
+    r.cursors.settingsLine = 3;
+    r.run({keys::kReturn});
+    EXPECT_EQ(r.project.verticalScale(), 2.0005f);
+    ASSERT_GE(r.backend.shots.size(), 2u);
+    EXPECT_EQ(cellsText(r.backend.shots[0], 7, 18, 10), "     2.001");  // while edited
+    EXPECT_EQ(cellsText(r.backend.shots[1], 7, 18, 10), "     2.001");  // after it
+}
+
 TEST(SettingsScreen, BandCountAboveTwentyIsLimitedAndShownSo) {
     SettingsRun r;
     r.run({"2", "5", keys::kReturn});
