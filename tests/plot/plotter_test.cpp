@@ -1,0 +1,140 @@
+// The serial plotter destinations against a fake plotter on a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "plot/plot_channels.h"
+#include "plot/plotting_menu.h"
+#include "plot_test_support.h"
+
+namespace tavik {
+namespace {
+
+using test::crlf;
+
+// Reads everything the program sends; answers each "OP;" with its frame
+// (unless silent).
+class FakePlotter {
+public:
+    explicit FakePlotter(bool silent) : silent_(silent) {
+        char name[256];
+        if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path = name;
+        thread_ = std::thread([this] { run(); });
+    }
+    ~FakePlotter() {
+        stop_ = true;
+        thread_.join();
+        ::close(master_);
+        ::close(slave_);
+    }
+    // Everything received once `end` has arrived (or what came in 10 s).
+    std::string receivedUpTo(const std::string& end) {
+        for (int i = 0; i < 1000; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (received_.find(end) != std::string::npos) return received_;
+            }
+            ::usleep(10000);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        return received_;
+    }
+    std::string path;
+
+private:
+    void run() {
+        std::size_t answered = 0;
+        while (!stop_) {
+            struct pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            char buf[512];
+            ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) continue;
+            std::lock_guard<std::mutex> lock(mutex_);
+            received_.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t at = received_.find("OP;", answered); at != std::string::npos;
+                 at = received_.find("OP;", answered)) {
+                answered = at + 3;
+                if (!silent_) {
+                    const char answer[] = "170,602,15370,10602\r";
+                    [[maybe_unused]] ssize_t w = ::write(master_, answer, sizeof answer - 1);
+                }
+            }
+        }
+    }
+    bool silent_;
+    int master_ = -1, slave_ = -1;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::string received_;
+    std::thread thread_;
+};
+
+const char* kPlotterIw = "IW         170.000        602.000      15370.000      10602.000;\r\n";
+const std::string kPlotterWaku = " 170           602           15370         10602 \r\n";
+
+class SerialPlotter : public test::PlotRunFixture {};
+
+TEST_F(SerialPlotter, YAsksTheFramePlotsAndAFileRunUsesTheFrameLater) {
+    FakePlotter plotter(false);
+    ASSERT_FALSE(plotter.path.empty());
+    work.plotterDevice = plotter.path + ":9600";
+    ASSERT_EQ(menuWith({"Y"}), PlotMenuResult::Draw);
+    EXPECT_EQ(out.sinkKind, SinkKind::Plotter);
+    EXPECT_EQ(frame.p1x, 170);
+    EXPECT_EQ(frame.p2y, 10602);
+    EXPECT_EQ(get(home + "waku.mem"), kPlotterWaku);
+    endOfRun(console, work, menu, out, t);
+    EXPECT_EQ(plotter.receivedUpTo("NR;\r\n"), crlf({"IN;", "IN;", "OP;"}) + kPlotterIw + crlf({"SP 0;", "NR;"}));
+
+    // No plotter attached any more: the file run takes the stored frame.
+    work.plotterDevice = "/nonexistent/ttyPLOT";
+    ASSERT_EQ(menuWith({"F"}), PlotMenuResult::Draw);
+    endOfRun(console, work, menu, out, t);
+    EXPECT_EQ(get(data + "tempplot.hpl"), kPlotterIw + crlf({"SP 0;", "NR;"}));
+}
+
+TEST_F(SerialPlotter, PSetsUpThePaperAndPreviewsOnTheScreenOnly) {
+    FakePlotter plotter(false);
+    work.plotterDevice = plotter.path;
+    ASSERT_EQ(menuWith({"p"}), PlotMenuResult::Draw);
+    EXPECT_EQ(out.sinkKind, SinkKind::Null);
+    EXPECT_EQ(get(home + "waku.mem"), kPlotterWaku);
+    endOfRun(console, work, menu, out, t);
+    // The plotter saw only the set-up; the drawing went to the null device.
+    EXPECT_EQ(plotter.receivedUpTo("OP;\r\n"), crlf({"IN;", "IN;", "OP;"}));
+    EXPECT_EQ(dataFiles(), 1u);  // the preview PNG only
+}
+
+TEST_F(SerialPlotter, WPlotsWithTheStoredFrameWithoutAsking) {
+    FakePlotter plotter(true);  // would never answer
+    work.plotterDevice = plotter.path;
+    ASSERT_EQ(menuWith({"w"}), PlotMenuResult::Draw);
+    EXPECT_EQ(frame.p1x, 430);
+    endOfRun(console, work, menu, out, t);
+    EXPECT_EQ(plotter.receivedUpTo("NR;\r\n"), crlf({"IN;"}) + test::kFixtureIw + crlf({"SP 0;", "NR;"}));
+}
+
+TEST_F(SerialPlotter, ASilentPlotterTimesOutWithAMessage) {
+    FakePlotter plotter(true);
+    work.plotterDevice = plotter.path;
+    out.plotterTimeoutMs = 200;
+    std::string before = get(home + "waku.mem");
+    ASSERT_EQ(menuWith({"Y", "x"}), PlotMenuResult::Failed);
+    EXPECT_NE(keys.transcript.find("does not answer"), std::string::npos);
+    EXPECT_EQ(get(home + "waku.mem"), before);
+    EXPECT_EQ(out.sinkKind, SinkKind::None);
+
+    menu.commandLineMode = true;
+    menu.commandLineKey = "Y";
+    ASSERT_EQ(plottingMenu(console, work, menu, out, t, frame), PlotMenuResult::Failed);
+    EXPECT_EQ(endAfterFailedMenu(menu).exitStatus, 1);
+}
+
+}  // namespace
+}  // namespace tavik
