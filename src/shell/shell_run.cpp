@@ -44,7 +44,10 @@ bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfilePr
         waitKey(c);
         return true;
     }
-    if (!project.currentFileName.empty()) shell.plotFileName = project.currentFileName;
+    if (!project.currentFileName.empty()) {
+        shell.plotFileName = project.currentFileName;
+        resetCursorsAfterLoad(shell.editorCursors);
+    }
     normaliseAfterLoad(project);
     if (isBatchRun(shell)) {
         ShellPlotResult r = plotFromShell(c, shell, project, work);
