@@ -33,7 +33,7 @@ int roundedCount(float v, int capacity) {
 bool itemInUse(const ProfileProject& p, int item) { return item >= 1 && item <= itemCountOf(p); }
 
 float itemNumber(const ProfileProject& p, int item, int station, float absent) {
-    if (!itemInUse(p, item) || station < 0 || station > kMaxStations) return absent;
+    if (!itemInUse(p, item) || p.itemKind(item) == 0 || station < 0 || station > kMaxStations) return absent;
     int row = p.itemRow(item);
     if (row < 1 || row > kMaxNumericRows) return absent;
     return p.numericValues(row, station);
@@ -47,7 +47,7 @@ std::string itemText(const ProfileProject& p, int item, int station) {
 }
 
 float* itemCell(ProfileProject& p, int item, int station) {
-    if (!itemInUse(p, item) || station < 0 || station > kMaxStations) return nullptr;
+    if (!itemInUse(p, item) || p.itemKind(item) == 0 || station < 0 || station > kMaxStations) return nullptr;
     int row = p.itemRow(item);
     if (row < 1 || row > kMaxNumericRows) return nullptr;
     return &p.numericValues(row, station);

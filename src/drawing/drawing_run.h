@@ -56,7 +56,7 @@ int roundedCount(float v, int capacity);
 // Item values at a station. An item outside 1..itemCount (a setting that
 // names no item, a stale item beyond the count) has no values: the numeric
 // read gives `absent`, the text read an empty text. A numeric item has no
-// text.
+// text and a text item no number.
 bool itemInUse(const ProfileProject& p, int item);
 float itemNumber(const ProfileProject& p, int item, int station, float absent);
 std::string itemText(const ProfileProject& p, int item, int station);
