@@ -1,0 +1,234 @@
+#include "platform/terminal_console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+namespace tavik {
+namespace {
+
+// --- Rendering -------------------------------------------------------------
+
+struct Render : ::testing::Test {
+    ScreenModel model;
+    TerminalView view;
+    Render() {
+        model.cursorVisible = false;
+        renderScreen(model, view);  // the terminal now shows the blank screen
+    }
+    void put(int row, int column, char byte, bool trail = false, int fg = 7, int bg = 0) {
+        model.cells[row - 1][column - 1] = ScreenCell{byte, static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg), trail};
+    }
+};
+
+TEST_F(Render, NothingChangedSendsNothing) { EXPECT_EQ(renderScreen(model, view), ""); }
+
+TEST_F(Render, FirstRenderClearsAndDrawsEveryCell) {
+    TerminalView fresh;
+    std::string out = renderScreen(model, fresh);
+    EXPECT_EQ(out.substr(0, 26), "\x1b[?25l\x1b[0;37;40m\x1b[2J\x1b[1;1H");
+    EXPECT_NE(out.find("\x1b[25;1H"), std::string::npos);  // every row positioned
+    EXPECT_TRUE(fresh.valid);
+}
+
+TEST_F(Render, OneChangedCellIsPositionedAndColoured) {
+    put(3, 5, 'X', false, 6, 0);
+    EXPECT_EQ(renderScreen(model, view), "\x1b[0;33;40m\x1b[3;5HX\x1b[1;1H");
+    put(3, 6, 'Y', false, 6, 3);  // yellow on magenta
+    EXPECT_EQ(renderScreen(model, view), "\x1b[0;33;45m\x1b[3;6HY\x1b[1;1H");
+}
+
+TEST_F(Render, DoubleByteCharacters) {
+    put(1, 1, '\x8a');  // 漢
+    put(1, 2, '\xbf', true);
+    EXPECT_EQ(renderScreen(model, view), "\x1b[1;1H\xe6\xbc\xa2\x1b[1;1H");
+    // Overwriting its second half redraws both cells.
+    put(1, 1, ' ');
+    put(1, 2, 'a');
+    EXPECT_EQ(renderScreen(model, view), "\x1b[1;1H a\x1b[1;1H");
+    // A glyph some terminals draw one column wide (○, 81 9B) is drawn over
+    // two blanks, and what follows is positioned anew.
+    put(2, 1, '\x81');
+    put(2, 2, '\x9b', true);
+    put(2, 3, 'z');
+    EXPECT_EQ(renderScreen(model, view), "\x1b[2;1H  \x1b[2;1H\xe2\x97\x8b\x1b[2;3Hz\x1b[1;1H");
+}
+
+TEST_F(Render, ControlBytesNeverReachTheTerminal) {
+    put(1, 1, '\x1b');
+    put(1, 2, '\x07');
+    put(1, 3, '\x9b');  // a lone lead byte
+    EXPECT_EQ(renderScreen(model, view), "\x1b[1;1H  ?\x1b[1;1H");
+}
+
+TEST_F(Render, CursorShapeAndVisibility) {
+    model.cursorVisible = true;
+    model.cursorStart = 14;
+    model.row = 5;
+    model.column = 10;
+    EXPECT_EQ(renderScreen(model, view), "\x1b[4 q\x1b[5;10H\x1b[?25h");
+    model.cursorStart = 8;
+    EXPECT_EQ(renderScreen(model, view), "\x1b[2 q");
+    // Drawing hides the cursor meanwhile.
+    put(1, 1, 'k');
+    EXPECT_EQ(renderScreen(model, view), "\x1b[?25l\x1b[1;1Hk\x1b[5;10H\x1b[?25h");
+    model.cursorVisible = false;
+    EXPECT_EQ(renderScreen(model, view), "\x1b[?25l");
+}
+
+TEST(TerminalColours, AnsiNumbers) {
+    // black, blue, red, magenta, green, cyan, yellow, white
+    const int expected[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(ansiColour(i), expected[i]) << i;
+}
+
+// --- A real pseudo-terminal -----------------------------------------------
+
+struct Pty : ::testing::Test {
+    int master = -1, slave = -1;
+    void open(unsigned short cols = 80, unsigned short rows = 25) {
+        winsize ws{rows, cols, 0, 0};
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    ~Pty() override {
+        if (master >= 0) close(master);
+        if (slave >= 0) close(slave);
+    }
+    // Everything the program has sent so far.
+    std::string drain() {
+        std::string out;
+        for (;;) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) break;
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+    void type(const std::string& s) { ASSERT_EQ(write(master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+    termios settings() {
+        termios t{};
+        tcgetattr(slave, &t);
+        return t;
+    }
+};
+
+TEST_F(Pty, RawModeKeysAndRestore) {
+    open();
+    TerminalConsole t(slave, slave);
+    std::string error;
+    ASSERT_TRUE(t.start(error)) << error;
+    EXPECT_NE(drain().find("\x1b[?1049h"), std::string::npos);
+    termios raw = settings();
+    EXPECT_FALSE(raw.c_lflag & ICANON);
+    EXPECT_FALSE(raw.c_lflag & ECHO);
+    EXPECT_TRUE(raw.c_lflag & ISIG);
+
+    EXPECT_EQ(t.readKey(false), "");
+    type("\x1b[A");
+    EXPECT_EQ(t.readKey(true), std::string("\0H", 2));
+    t.escapeTimeoutMs = 20;
+    type("\x1b");
+    EXPECT_EQ(t.readKey(true), "\x1b");
+    // A sequence whose second half comes in a later read.
+    t.escapeTimeoutMs = 5000;
+    type("\x1b[2");
+    std::thread later([&] {
+        usleep(50 * 1000);
+        type("1~");
+    });
+    EXPECT_EQ(t.readKey(true), std::string("\0D", 2));  // f10
+    later.join();
+    // A character with no Shift-JIS form rings the bell and is skipped.
+    drain();
+    type("\xe2\x82\xac" "a");
+    EXPECT_EQ(t.readKey(true), "a");
+    EXPECT_EQ(drain(), "\a");
+
+    ScreenModel m;
+    m.cells[0][0].byte = 'Q';
+    t.present(m);
+    EXPECT_NE(drain().find('Q'), std::string::npos);
+
+    t.stop();
+    EXPECT_NE(drain().find("\x1b[?1049l"), std::string::npos);
+    termios back = settings();
+    EXPECT_TRUE(back.c_lflag & ICANON);
+    EXPECT_TRUE(back.c_lflag & ECHO);
+}
+
+TEST_F(Pty, TooSmallIsRefusedAndTheTerminalLeftAlone) {
+    open(79, 25);
+    TerminalConsole t(slave, slave);
+    std::string error;
+    EXPECT_FALSE(t.start(error));
+    EXPECT_NE(error.find("80 x 25"), std::string::npos) << error;
+    EXPECT_EQ(drain(), "");
+    EXPECT_TRUE(settings().c_lflag & ICANON);
+}
+
+TEST_F(Pty, EndedInputAnswersEscThenGivesUp) {
+    open();
+    TerminalConsole t(slave, slave);
+    std::string error;
+    ASSERT_TRUE(t.start(error)) << error;
+    close(master);
+    master = -1;
+    EXPECT_EQ(t.readKey(true), "\x1b");
+    EXPECT_EQ(t.readKey(false), "");
+    EXPECT_THROW(
+        for (int i = 0; i < 2000; ++i) t.readKey(true), ConsoleInputEnded);
+}
+
+// A signal that ends the program first gives the terminal back.
+TEST_F(Pty, EndingSignalsRestoreTheTerminal) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        open();
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TerminalConsole t(slave, slave);
+            std::string error;
+            if (!t.start(error)) _exit(3);
+            char b = 1;
+            if (write(ready[1], &b, 1) != 1) _exit(4);
+            t.readKey(true);  // blocked here when the signal comes
+            _exit(5);
+        }
+        char b = 0;
+        ASSERT_EQ(read(ready[0], &b, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+        EXPECT_FALSE(settings().c_lflag & ICANON);
+        kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << sig;
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), sig);
+        }
+        EXPECT_TRUE(settings().c_lflag & ICANON) << sig;
+        EXPECT_TRUE(settings().c_lflag & ECHO) << sig;
+        std::string out = drain();
+        EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos) << sig;
+        close(master);
+        close(slave);
+        master = slave = -1;
+    }
+}
+
+}  // namespace
+}  // namespace tavik
