@@ -1,19 +1,20 @@
 #include "shell/plot_entry.h"
 
-#include "console/console.h"
+#include "drawing/plot_sequence.h"
 #include "shell/shell_state.h"
 
 namespace tavik {
 
-ShellPlotResult plotFromShell(Console& c, ShellState& shell, ProfileProject&, WorkSettings&) {
-    // The drawing is not part of this build yet.
-    setColour(c, kWhite, kBlack);
-    clearScreen(c);
-    printLine(c, "PLOTTING is not available in this build.");
-    if (isBatchRun(shell)) return {true, 2};
-    printText(c, "Hit any key !!");
-    waitKey(c);
-    return {};
+ShellPlotResult plotFromShell(Console& c, ShellState& shell, ProfileProject& project, WorkSettings& work) {
+    PlotMenuState& menu = shell.plotMenu;
+    menu.plotFileName = shell.plotFileName;
+    menu.commandLineMode = isBatchRun(shell);
+    menu.commandLineKey = shell.commandLineOption;
+    PlotOutput out;
+    PlotTransform t;
+    PlotFrame frame;
+    PlotRunEnd end = runPlot(c, project, work, menu, out, t, frame);
+    return {end.endProgram, end.exitStatus};
 }
 
 }  // namespace tavik

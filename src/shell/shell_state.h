@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editors/data_editors.h"
+#include "plot/plotting_menu.h"
 #include "shell/tavik_main.h"
 
 namespace tavik {
@@ -19,6 +20,7 @@ struct ShellState {
     std::string versionText = kVersionText;
     std::string plotFileName;       // base name of plot output files
     EditorCursors editorCursors;    // cursor positions of the editor screens
+    PlotMenuState plotMenu;         // magnifications and destination, kept between plots
 };
 
 // A command-line file makes the whole run a batch run.
