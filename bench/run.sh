@@ -10,3 +10,6 @@ BIN="$BUILD/bin"
 
 # Load + save of the maximum-capacity project against cp of the same files.
 "$BIN/data_files_bench"
+
+# HP-GL -> JWC conversion of a large plot file against hp2xx -m dxf.
+"$BIN/jwc_convert_bench"

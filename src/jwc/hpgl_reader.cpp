@@ -66,30 +66,47 @@ HpglNumber scanNumber(std::string_view s, std::size_t& pos) {
     }
     std::size_t mantissa = i;
     std::size_t digits = 0;
-    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    std::uint64_t whole = 0;        // the digits before the point, while they fit
+    bool fractionIsZero = true;     // no digit other than 0 after the point
+    while (i < s.size() && isDigit(s[i])) {
+        if (digits < 18) whole = whole * 10 + static_cast<unsigned>(s[i] - '0');
+        ++i, ++digits;
+    }
+    std::size_t wholeDigits = digits;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+        while (i < s.size() && isDigit(s[i])) {
+            fractionIsZero = fractionIsZero && s[i] == '0';
+            ++i, ++digits;
+        }
     }
     if (digits == 0) {
         pos = origin;
         return {0.0f, true};
     }
+    bool exponent = false;
     if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
         std::size_t j = i + 1;
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
         if (j < s.size() && isDigit(s[j])) {
             while (j < s.size() && isDigit(s[j])) ++j;
             i = j;
+            exponent = true;
         }
     }
     pos = i;
-    double value = 0;
-    auto [end, ec] = std::from_chars(s.data() + mantissa, s.data() + i, value);
-    if (ec != std::errc() || end != s.data() + i || !std::isfinite(value) || std::fabs(value) > kPlotterRange)
-        return {0.0f, false};
-    float f = static_cast<float>(negative ? -value : value);
-    return {f == 0.0f ? 0.0f : f, true};
+    float value;
+    if (!exponent && fractionIsZero && wholeDigits <= 15) {
+        // A whole number (the plot output's coordinates): exact in a double,
+        // so one rounding to float.
+        value = static_cast<float>(static_cast<double>(whole));
+    } else {
+        auto [end, ec] = std::from_chars(s.data() + mantissa, s.data() + i, value);
+        if (ec != std::errc() || end != s.data() + i) return {0.0f, false};
+    }
+    if (!std::isfinite(value) || std::fabs(value) > static_cast<float>(kPlotterRange)) return {0.0f, false};
+    if (negative && value != 0.0f) value = -value;
+    return {value, true};
 }
 
 bool startsNumber(std::string_view s, std::size_t pos) {
@@ -454,8 +471,9 @@ bool runHandler(HpglReader& r, Handler h, HpglEvent& e) {
 
 // Cuts the next line off the input: line ends are CR LF, LF or CR.
 std::string_view takeLine(std::string_view& input) {
-    std::size_t p = input.find_first_of("\r\n");
-    if (p == std::string_view::npos) {
+    std::size_t p = 0;
+    while (p < input.size() && input[p] != '\n' && input[p] != '\r') ++p;
+    if (p == input.size()) {
         std::string_view line = input;
         input = {};
         return line;
@@ -466,22 +484,25 @@ std::string_view takeLine(std::string_view& input) {
     return line;
 }
 
+const HpglInstructions& instructionsOf(const HpglReader& r) { return r.file ? *r.file : r.owned; }
+
 // Moves to the next token; false at the end of the input.
 bool fetchToken(HpglReader& r) {
-    while (r.lineBuffer.empty()) {
-        if (r.input.empty()) return false;
-        if (!r.labelsSpanLines && !r.state.labelText.empty() && !r.injectedPenUp) {
-            // A label ends at the end of its line: "PU;" is taken before
-            // the next line is read.
-            r.lineBuffer = kPenUp;
-            r.injectedPenUp = true;
-            break;
-        }
-        r.lineBuffer = takeLine(r.input);
+    const HpglInstructions& f = instructionsOf(r);
+    if (r.nextToken >= f.tokens.size()) return false;
+    const HpglToken& t = f.tokens[r.nextToken];
+    if (t.lineStart && !r.labelsSpanLines && !r.state.labelText.empty() && !r.injectedPenUp) {
+        // A label ends at the end of its line: "PU;" is taken before the
+        // next line is read.
+        r.token = kPenUp;
+        r.tokenCommands = kHpglPU;
+        r.injectedPenUp = true;
+    } else {
+        r.token = f.bytes.substr(t.offset, t.length);
+        r.tokenCommands = t.commands;
         r.injectedPenUp = false;
+        ++r.nextToken;
     }
-    r.token = nextToken(r.lineBuffer);
-    r.tokenCommands = commandsOf(r.token);
     r.nextHandler = 0;
     r.haveToken = true;
     return true;
@@ -489,11 +510,41 @@ bool fetchToken(HpglReader& r) {
 
 }  // namespace
 
+HpglInstructions splitHpgl(std::string_view bytes) {
+    HpglInstructions f;
+    f.bytes = bytes;
+    f.tokens.reserve(bytes.size() / 8 + 16);
+    std::string_view input = bytes;
+    while (!input.empty()) {
+        std::string_view line = takeLine(input);
+        bool first = true;
+        do {
+            std::string_view token = nextToken(line);
+            HpglToken t;
+            t.offset = token.empty() ? 0 : static_cast<std::uint64_t>(token.data() - bytes.data());
+            t.length = static_cast<std::uint32_t>(token.size());
+            t.commands = commandsOf(token);
+            t.lineStart = first;
+            first = false;
+            f.tokens.push_back(t);
+        } while (!line.empty());
+    }
+    return f;
+}
+
+HpglReader startHpglPass(const HpglInstructions& file, HpglPass pass, bool labelsSpanLines) {
+    HpglReader r;
+    r.pass = pass;
+    r.labelsSpanLines = labelsSpanLines;
+    r.file = &file;
+    return r;
+}
+
 HpglReader startHpglPass(std::string_view bytes, HpglPass pass, bool labelsSpanLines) {
     HpglReader r;
     r.pass = pass;
     r.labelsSpanLines = labelsSpanLines;
-    r.input = bytes;
+    r.owned = splitHpgl(bytes);
     return r;
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavik {
 
@@ -131,6 +132,22 @@ struct HpglEvent {
     float height = 0;
 };
 
+// A file cut into its instructions once; every pass reads this list.
+struct HpglToken {
+    std::uint64_t offset = 0;  // into the file's bytes
+    std::uint32_t length = 0;
+    std::uint32_t commands = 0;  // commandsOf the token
+    bool lineStart = false;      // the first token of its line (an empty line has one empty token)
+};
+
+struct HpglInstructions {
+    std::string_view bytes;  // the file; must outlive the list
+    std::vector<HpglToken> tokens;
+};
+
+// Lines end with CR LF, LF or CR; each line is cut with nextToken.
+HpglInstructions splitHpgl(std::string_view bytes);
+
 // One pass over a whole HP-GL file held in memory.
 struct HpglReader {
     HpglPass pass = HpglPass::Header;
@@ -140,8 +157,9 @@ struct HpglReader {
     HpglReaderState state;
 
     // Reading position (internal).
-    std::string_view input;
-    std::string_view lineBuffer;
+    const HpglInstructions* file = nullptr;  // null: `owned`
+    HpglInstructions owned;
+    std::size_t nextToken = 0;
     std::string_view token;
     std::uint32_t tokenCommands = 0;
     int nextHandler = 0;
@@ -150,6 +168,9 @@ struct HpglReader {
     std::string takenLabel;
 };
 
+// A pass over `file`, which must outlive the reader (several passes can share
+// one list), or over bytes that are split for this pass alone.
+HpglReader startHpglPass(const HpglInstructions& file, HpglPass pass, bool labelsSpanLines);
 HpglReader startHpglPass(std::string_view bytes, HpglPass pass, bool labelsSpanLines);
 
 // The next event of the pass; false at the end of the file. Between two calls

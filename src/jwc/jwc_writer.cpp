@@ -155,7 +155,7 @@ struct Counts {
     long stringBytes = 0;
 };
 
-Counts headerPass(std::string_view hpgl, bool spanLines, JwcTextTypes& T) {
+Counts headerPass(const HpglInstructions& hpgl, bool spanLines, JwcTextTypes& T) {
     Counts n;
     HpglReader r = startHpglPass(hpgl, HpglPass::Header, spanLines);
     HpglEvent e;
@@ -220,7 +220,7 @@ void writePens(ByteWriter& w, PenFields p) {
     w.zeros(3);
 }
 
-long linePass(ByteWriter& w, std::string_view hpgl, bool spanLines, float k, long& clamped) {
+long linePass(ByteWriter& w, const HpglInstructions& hpgl, bool spanLines, float k, long& clamped) {
     long written = 0;
     HpglReader r = startHpglPass(hpgl, HpglPass::Line, spanLines);
     HpglEvent e;
@@ -236,7 +236,7 @@ long linePass(ByteWriter& w, std::string_view hpgl, bool spanLines, float k, lon
     return written;
 }
 
-long arcPass(ByteWriter& w, std::string_view hpgl, bool spanLines, float k, long& clamped) {
+long arcPass(ByteWriter& w, const HpglInstructions& hpgl, bool spanLines, float k, long& clamped) {
     long written = 0;
     HpglReader r = startHpglPass(hpgl, HpglPass::Arc, spanLines);
     HpglEvent e;
@@ -270,7 +270,7 @@ long arcPass(ByteWriter& w, std::string_view hpgl, bool spanLines, float k, long
     return written;
 }
 
-long textPass(ByteWriter& w, std::string_view hpgl, bool spanLines, float k, const JwcTextTypes& T) {
+long textPass(ByteWriter& w, const HpglInstructions& hpgl, bool spanLines, float k, const JwcTextTypes& T) {
     long written = 0;
     long offset = 0;
     HpglReader r = startHpglPass(hpgl, HpglPass::Text, spanLines);
@@ -307,7 +307,7 @@ long textPass(ByteWriter& w, std::string_view hpgl, bool spanLines, float k, con
     return written;
 }
 
-long stringPass(ByteWriter& w, std::string_view hpgl, bool spanLines) {
+long stringPass(ByteWriter& w, const HpglInstructions& hpgl, bool spanLines) {
     long written = 0;
     HpglReader r = startHpglPass(hpgl, HpglPass::String, spanLines);
     HpglEvent e;
@@ -347,7 +347,8 @@ JwcFile buildJwc(std::string_view hpgl, const JwcTextTypes& settings, float magn
     const float k = magnification * kJwcUnitsPerPlotterUnit;
 
     progressText(progress, u8"ヘッダー情報････");
-    Counts n = headerPass(hpgl, labelsSpanLines, T);
+    const HpglInstructions file = splitHpgl(hpgl);
+    Counts n = headerPass(file, labelsSpanLines, T);
     f.lines = n.lines;
     f.arcs = n.arcs;
     f.texts = n.texts;
@@ -369,13 +370,13 @@ JwcFile buildJwc(std::string_view hpgl, const JwcTextTypes& settings, float magn
     writeTextTypeTable(w, T, f.clampedValues);
 
     progressText(progress, u8"線データ････");
-    long lines = linePass(w, hpgl, labelsSpanLines, k, f.clampedValues);
+    long lines = linePass(w, file, labelsSpanLines, k, f.clampedValues);
     progressText(progress, u8"円弧データ････");
-    long arcs = arcPass(w, hpgl, labelsSpanLines, k, f.clampedValues);
+    long arcs = arcPass(w, file, labelsSpanLines, k, f.clampedValues);
     progressText(progress, u8"文字座標････");
-    long texts = textPass(w, hpgl, labelsSpanLines, k, T);
+    long texts = textPass(w, file, labelsSpanLines, k, T);
     progressText(progress, u8"文字列････");
-    long strings = stringPass(w, hpgl, labelsSpanLines);
+    long strings = stringPass(w, file, labelsSpanLines);
     progressText(progress, u8"Nulls････");
     if (progress) printLine(*progress);
     w.zeros(kJwcTrailerSize - 1);
