@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/field_editor.h"
 #include "console/format_patterns.h"
+#include "editors/data_grid.h"
 #include "editors/key_bar.h"
 #include "platform/sjis.h"
 #include "project/profile_project.h"
@@ -89,7 +90,7 @@ int editField(Console& c, ProfileProject& p, int b, int field, int row) {
     int code = 0;
     int column = kFieldColumn[field];
     if (field <= 2) {
-        double v = p.bandGeometry(field, b);
+        double v = editorValue(p.bandGeometry(field, b));
         editNumberField(c, v, column, row, 6, 3, 3, 6, code, keys);
         p.bandGeometry(field, b) = static_cast<float>(v);
     } else if (field <= 6) {

@@ -9,6 +9,7 @@
 #include "editors/data_grid.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -289,7 +290,7 @@ int editCurrentCell(GridState& g, int column, int row) {
     const std::string& keys = gridKeys();
     if (t != 0) {
         if (f == 1) {
-            double v = p.groundDistance(t, j);
+            double v = editorValue(p.groundDistance(t, j));
             editNumberField(g.c, v, column, row, 9, 3, 3, 6, code, keys);
             p.groundDistance(t, j) = static_cast<float>(v);
         } else {
@@ -310,7 +311,7 @@ int editCurrentCell(GridState& g, int column, int row) {
         if (storage) p.textValues(storage, j) = text;
     } else {
         FieldShape shape = fieldShape(formatCode(p, f), false, column);
-        double v = storage ? p.numericValues(storage, j) : 0.0;
+        double v = storage ? editorValue(p.numericValues(storage, j)) : 0.0;
         editNumberField(g.c, v, column, row, shape.width, shape.decimals, 3, 6, code, keys);
         if (storage) p.numericValues(storage, j) = static_cast<float>(v);
     }
@@ -429,6 +430,15 @@ std::string fullWidthNumber(int n) {
         v /= 10;
     } while (v > 0);
     return out + reversed;
+}
+
+double editorValue(float v) {
+    if (!std::isfinite(v)) return 0;
+    char text[32];
+    std::to_chars_result written = std::to_chars(text, text + sizeof text, v);
+    double d = v;
+    std::from_chars(text, written.ptr, d);
+    return d;
 }
 
 void runDataGrid(Console& console, ProfileProject& project, int table) { runGrid(console, project, table, {}); }

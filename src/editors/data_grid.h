@@ -22,5 +22,9 @@ void openGroundLineGrid(Console& console, ProfileProject& project, int groundLin
 void blankScreenRows(Console& console, int first, int last, int fg);
 // A whole number in full-width digits, "-" included ("１２" for 12).
 std::string fullWidthNumber(int n);
+// A stored float as the value handed to the number field editor: the double
+// of its shortest decimal (0.1f as 0.1), so that the field shows the digits
+// the tables show and an untouched field gives back the very same float.
+double editorValue(float v);
 
 }  // namespace tavik

@@ -71,7 +71,7 @@ int editDecorationField(Console& c, ProfileProject& p, int s, int field) {
     int code = 0;
     int row = s + 2, column = kDecorationColumn[field];
     if (field <= 4) {
-        double v = p.decorations(field, s);
+        double v = editorValue(p.decorations(field, s));
         editNumberField(c, v, column, row, 3, 0, 3, 6, code, keys);
         p.decorations(field, s) = static_cast<float>(v);
         if (field == 1 && p.decorations(1, s) > kMaxDecorationElements) {
@@ -81,7 +81,7 @@ int editDecorationField(Console& c, ProfileProject& p, int s, int field) {
             printFormatted(c, "###", {p.decorations(1, s)});
         }
     } else if (field <= 7) {
-        double v = p.decorations(field, s);
+        double v = editorValue(p.decorations(field, s));
         editNumberField(c, v, column, row, 6, 1, 3, 6, code, keys);
         p.decorations(field, s) = static_cast<float>(v);
     } else {
@@ -156,11 +156,11 @@ int editPointField(PointsPage& pg, int j, int field) {
     if (field == 1 && !numericKind(p, pg.s)) {
         editTextField(c, p.decorationTexts(pg.s, j), column, row, 19, 6, 6, code, keys);
     } else if (field == 1) {
-        double v = p.decorationPoints(pg.s, j, 1);
+        double v = editorValue(p.decorationPoints(pg.s, j, 1));
         editNumberField(c, v, column, row, 19, 3, 3, 6, code, keys);
         p.decorationPoints(pg.s, j, 1) = static_cast<float>(v);
     } else {
-        double v = p.decorationPoints(pg.s, j, field);
+        double v = editorValue(p.decorationPoints(pg.s, j, field));
         editNumberField(c, v, column, row, 8, 3, 3, 6, code, keys);
         p.decorationPoints(pg.s, j, field) = static_cast<float>(v);
     }

@@ -150,6 +150,18 @@ TEST_F(DataGrid, TypedValuesLandInTheCellsTheCursorReaches) {
     EXPECT_EQ(keys.pendingKeys(), 0u);
 }
 
+TEST_F(DataGrid, AVisitedCellShowsAndKeepsTheValueOfTheTable) {
+    stations(1);
+    p.numericValues(1, 1) = 2.0005f;  // as a double 2.000499..., as typed 2.0005
+    press(keys::kRight);
+    press(keys::kRight);  // onto item 3
+    press(keys::kRight);  // and away again without typing
+    press(keys::kEsc);
+    openStationGrid(console, p);
+    EXPECT_EQ(row(3).substr(18, 9), "    2.001");
+    EXPECT_EQ(p.numericValues(1, 1), 2.0005f);
+}
+
 TEST_F(DataGrid, MovesStopAtTheEdgesOfTheTable) {
     stations(2);
     // On row 1 item 1: up and left do nothing; f2 to item 5 and one more stays.
