@@ -378,6 +378,10 @@ void replaceOnce(std::string& s, const std::string& from, const std::string& to)
 
 TEST(DataFiles, BadFileSetsAreRefusedAndChangeNothing) {
     const std::vector<BadCase> cases = {
+        {"missing main file", [](FileMap& f) { f.erase("round.td"); }, u8"   {dir}round.td が見つかりません。 "},
+        {"a whole-number field beyond 16 bits",
+         [](FileMap& f) { replaceOnce(f["round.td"], "    1    3    2    3  -35", "    1    3    2    3%40000"); },
+         u8"{dir}round.td 12行目: 値が範囲を超えています"},
         {"missing ground line file", [](FileMap& f) { f.erase("round.JG2"); }, u8"   {dir}round.JG2 が見つかりません。 "},
         {"missing decoration file", [](FileMap& f) { f.erase("round.JK"); }, u8"   {dir}round.JK が見つかりません。 "},
         {"main file ends inside a station line",
