@@ -1,0 +1,286 @@
+#include "drawing/plot_sequence.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "console/console.h"
+#include "drawing_test_support.h"
+#include "platform/files.h"
+#include "platform/headless_console.h"
+
+namespace tavik {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+TEST(Layout, ScBarEraseDigitsSwitchTheTriangleAndTheStationLines) {
+    struct Case {
+        float code;
+        int scMarkOff, stationLinesOff;
+    } cases[] = {{11, 1, 1}, {10, 0, 1}, {21, 1, 0}, {1, 1, 0}, {0, 0, 0}, {111, 1, 1}, {11.9f, 1, 1}, {2, 0, 0}};
+    for (const Case& c : cases) {
+        ProfileProject p = baseProject();
+        p.scBarErase() = c.code;
+        PlotLayout l = computeLayout(p);
+        EXPECT_EQ(l.scMarkOff, c.scMarkOff) << c.code;
+        EXPECT_EQ(l.stationLinesOff, c.stationLinesOff) << c.code;
+    }
+}
+
+ProfileProject layoutProject(float mode) {
+    ProfileProject p = baseProject();
+    p.commandMode() = mode;
+    p.barToLeft() = 3;
+    p.nameBoxHeight() = 2;
+    p.bandInterval() = 0.5f;
+    p.startOffset() = 2;
+    p.drawingOffsetX() = 5;
+    p.drawingOffsetY() = 4;
+    p.bandCount() = 2;
+    p.bandGeometry(1, 1) = 1.5f;
+    p.bandGeometry(2, 1) = 0.25f;
+    p.bandGeometry(1, 2) = 1;
+    p.bandGeometry(2, 2) = 0.25f;
+    setStation(p, 1, "No.0", 250, 12);
+    setStation(p, 2, "No.1", 280, 12);
+    return p;
+}
+
+TEST(Layout, AnchorsFromTheSettingsOrTheAutomaticOrigin) {
+    {
+        PlotLayout l = computeLayout(layoutProject(1));
+        EXPECT_FLOAT_EQ(l.tableHeight, 3);
+        EXPECT_FLOAT_EQ(l.originX, 5);
+        EXPECT_FLOAT_EQ(l.originY, 4);
+        EXPECT_FLOAT_EQ(l.nameBoxRight, 8);
+        EXPECT_FLOAT_EQ(l.bandLeft, 8.5f);
+        EXPECT_FLOAT_EQ(l.profileBaseY, 7);
+        EXPECT_FLOAT_EQ(l.relDistance[1], 0);
+        EXPECT_FLOAT_EQ(l.relDistance[2], 30);
+    }
+    // Automatic origin: the first station at x = 0, the datum level at y = 0.
+    ProfileProject p = layoutProject(2);
+    PlotOutput out;
+    PlotTransform t;
+    DrawingRun run{p, out, t, computeLayout(p)};
+    EXPECT_FLOAT_EQ(run.layout.originX, -5.5f);
+    EXPECT_FLOAT_EQ(run.layout.originY, -3);
+    EXPECT_FLOAT_EQ(stationX(run, run.layout.bandLeft, 1), 0);
+    EXPECT_FLOAT_EQ(heightY(run, p.datumLevel()), 0);
+    EXPECT_EQ(originModeOf(layoutProject(0)), OriginMode::FrameRelative);
+    EXPECT_EQ(originModeOf(layoutProject(0.5f)), OriginMode::Absolute);
+}
+
+TEST(Stages, BandFrameAndDatumBarOnlyBelowCommandModeThree) {
+    for (float mode : {0.0f, 2.0f, 2.5f, 3.0f, 4.0f}) {
+        TestRun r(layoutProject(mode));
+        r.run->layout = computeLayout(r.project);
+        drawStages(*r);
+        bool datumLabel = r.out.records.find("LBD\x03\r\nLBL\x03") != std::string::npos;
+        EXPECT_EQ(datumLabel, mode < 3) << mode;
+        // This project has no other labels than the scale texts and the DL bar's.
+        bool labels = r.out.records.find("DI") != std::string::npos;
+        EXPECT_EQ(labels, mode < 3) << mode;
+    }
+}
+
+// Every array and value of the project, compared one by one.
+void expectSameProject(const ProfileProject& a, const ProfileProject& b) {
+    EXPECT_EQ(a.settings.data, b.settings.data);
+    EXPECT_EQ(a.itemKind.data, b.itemKind.data);
+    EXPECT_EQ(a.itemRow.data, b.itemRow.data);
+    EXPECT_EQ(a.itemPlacement.data, b.itemPlacement.data);
+    EXPECT_EQ(a.itemFormatCode.data, b.itemFormatCode.data);
+    EXPECT_EQ(a.itemFormat.data, b.itemFormat.data);
+    EXPECT_EQ(a.itemScreenColumn.data, b.itemScreenColumn.data);
+    EXPECT_EQ(a.itemKindBefore.data, b.itemKindBefore.data);
+    EXPECT_EQ(a.numericValues.data, b.numericValues.data);
+    EXPECT_EQ(a.textValues.data, b.textValues.data);
+    EXPECT_EQ(a.penCountPairs.data, b.penCountPairs.data);
+    EXPECT_EQ(a.groundDistance.data, b.groundDistance.data);
+    EXPECT_EQ(a.groundHeight.data, b.groundHeight.data);
+    EXPECT_EQ(a.planItems.data, b.planItems.data);
+    EXPECT_EQ(a.bandGeometry.data, b.bandGeometry.data);
+    EXPECT_EQ(a.bandStyle.data, b.bandStyle.data);
+    EXPECT_EQ(a.decorations.data, b.decorations.data);
+    EXPECT_EQ(a.decorationPoints.data, b.decorationPoints.data);
+    EXPECT_EQ(a.decorationTexts.data, b.decorationTexts.data);
+    EXPECT_EQ(a.currentFileName, b.currentFileName);
+    EXPECT_EQ(a.fileVersion, b.fileVersion);
+    EXPECT_EQ(a.dataDirectory, b.dataDirectory);
+    EXPECT_EQ(a.textRowsUsed, b.textRowsUsed);
+    EXPECT_EQ(a.numericRowsUsed, b.numericRowsUsed);
+    EXPECT_EQ(a.appliedBandWidth, b.appliedBandWidth);
+    EXPECT_EQ(a.appliedBandInterval, b.appliedBandInterval);
+    EXPECT_EQ(a.viewItem.data, b.viewItem.data);
+    EXPECT_EQ(a.viewScrollX.data, b.viewScrollX.data);
+    EXPECT_EQ(a.viewCursorX.data, b.viewCursorX.data);
+    EXPECT_EQ(a.viewStation.data, b.viewStation.data);
+    EXPECT_EQ(a.viewScrollTop.data, b.viewScrollTop.data);
+    EXPECT_EQ(a.viewCursorRow.data, b.viewCursorRow.data);
+    EXPECT_EQ(a.planDrawY.data, b.planDrawY.data);
+}
+
+TEST(Stages, OnlyStructurePensDecorationPensAndFixedTextsAreWrittenBack) {
+    ProfileProject p = layoutProject(0);
+    p.boldPen() = 14;  // pens above 8 everywhere: only the two kinds of pen are stored capped
+    p.textPen() = 12;
+    p.bandStyle(1, 1) = 11;
+    p.bandStyle(2, 1) = 100;
+    p.bandStyle(3, 1) = 13;
+    p.bandStyle(4, 1) = 100;
+    p.textValues(0, ProfileProject::bandCaptionIndex(1, 1)) = "NAME  ";
+    p.itemPlacement(1) = 1;
+    p.itemPlacement(2) = 1;
+    p.dlBarPitch() = 1;
+    p.dlLongBarPitch() = 1;
+    p.dlTextPitch() = 1;
+    p.riseHeight() = 3;
+    p.manholeNumberItem() = 3;
+    p.sectionDistanceText() = 1;
+    p.sectionDistanceItem() = 4;
+    p.pipeNumberItem() = 0.5f;
+    p.penCountPairs(1) = 19;
+    setStation(p, 3, "INR", 280, 11);
+    setValue(p, 6, 3, 1);
+    setValue(p, 8, 3, 0);  // becomes 2
+    setStation(p, 4, "BOX", 280, 11);
+    setValue(p, 8, 4, 12);  // becomes 8
+    setStation(p, 5, "  No.2  ", 300, 11.5f);
+    p.planCount() = 1;
+    p.planItems(1, 1) = 6;
+    p.planItems(2, 1) = 6;
+    p.itemKind(6) = 15;
+    p.groundLineCount() = 1;
+    p.penCountPairs(3) = 19;
+    p.penCountPairs(4) = 2;
+    p.groundDistance(1, 2) = 300;
+    p.decorationCount() = 2;
+    p.decorations(2, 1) = 0;
+    p.decorations(4, 1) = 9;  // becomes 8
+    p.decorations(5, 1) = 100;
+    p.textValues(0, ProfileProject::decorationFormatIndex(1)) = " TITLE ";  // stored trimmed
+    p.decorations(1, 2) = 1;
+    p.decorations(2, 2) = 2;
+    p.decorations(4, 2) = 10;  // becomes 8
+    p.decorations(5, 2) = 100;
+    p.textValues(0, ProfileProject::decorationFormatIndex(2)) = "&  &";
+    p.decorationTexts(2, 1) = "  T ";
+
+    ProfileProject expected = p;
+    expected.numericValues(expected.itemRow(8), 3) = 2;
+    expected.numericValues(expected.itemRow(8), 4) = 8;
+    expected.decorations(4, 1) = 8;
+    expected.decorations(4, 2) = 8;
+    expected.textValues(0, ProfileProject::decorationFormatIndex(1)) = "TITLE";
+
+    TestRun r(p);
+    r.run->layout = computeLayout(r.project);
+    drawStages(*r);
+    expectSameProject(r.project, expected);
+    EXPECT_NE(r.out.records.find("LBT\x03"), std::string::npos);  // the stages did draw
+}
+
+// ---- the whole plot command -----------------------------------------------------
+
+struct PlotDir {
+    fs::path root;
+    WorkSettings work;
+    PlotDir() {
+        char tmpl[] = "/tmp/tavik-plot-XXXXXX";
+        root = mkdtemp(tmpl);
+        work.homeDirectory = root.string() + "/";
+        work.dataDirectory = root.string() + "/";
+        std::string error;
+        writeFileAtomically(work.homeDirectory + "waku.mem", " 430           200           10430         7200\r\n",
+                            error);
+    }
+    ~PlotDir() { fs::remove_all(root); }
+    std::string read(const std::string& name) {
+        std::string contents, error;
+        readWholeFile(work.dataDirectory + name, contents, error);
+        return contents;
+    }
+};
+
+const std::string kWindow = rec("IW " + fixed(430, 15, 3) + fixed(200, 15, 3) + fixed(10430, 15, 3) +
+                                fixed(7200, 15, 3) + ";");
+const std::string kClosing = rec("SP 0;") + rec("NR;");
+
+TEST(RunPlot, EscDuringTheBandFrameStillWritesTheClosingRecords) {
+    PlotDir dir;
+    HeadlessConsole keys;
+    Console console(keys);
+    keys.pushKey(keys::kEsc);  // read by the keyboard check of the first line
+    PlotMenuState menu;
+    menu.commandLineMode = true;
+    menu.commandLineKey = "F";
+    menu.plotFileName = "T";
+    ProfileProject p = layoutProject(1);
+    PlotOutput out;
+    PlotTransform t;
+    PlotFrame frame;
+    PlotRunEnd end = runPlot(console, p, dir.work, menu, out, t, frame);
+    EXPECT_TRUE(end.endProgram);
+    EXPECT_EQ(end.exitStatus, 0);
+    EXPECT_EQ(t.abortRequested, 0);
+    // Absolute origin: the lower name box line of band 1 from (6, 4) to (8, 4).
+    EXPECT_EQ(records(dir.read("T.hpl")), records(kWindow + sp(1) + sp(1) + line(2400, 1600, 3200, 1600) + kClosing));
+    EXPECT_TRUE(fs::exists(dir.root / "T.png"));
+}
+
+TEST(RunPlot, OriginModesPlaceTheFirstStation) {
+    struct Case {
+        float mode;
+        std::string stationLine;
+    } cases[] = {
+        // automatic origin: the first station at plotter 0, the datum level at 0
+        {2, line(0, 0, 0, 800)},
+        // frame-relative: drawing (0, 0) is P1 = (430, 200); the station at
+        // x = 5 + 3 + 0.5 + 2 = 10.5, the datum line at y = 4 + 3 = 7
+        {0, line(430 + 4200, 200 + 2800, 430 + 4200, 200 + 3600)},
+        // absolute with the drawing offsets: plotter 0 is drawing 0
+        {1, line(4200, 2800, 4200, 3600)},
+    };
+    for (const Case& c : cases) {
+        PlotDir dir;
+        HeadlessConsole keys;
+        Console console(keys);
+        PlotMenuState menu;
+        menu.commandLineMode = true;
+        menu.commandLineKey = "F";
+        menu.plotFileName = "T";
+        ProfileProject p = layoutProject(c.mode);
+        PlotOutput out;
+        PlotTransform t;
+        PlotFrame frame;
+        runPlot(console, p, dir.work, menu, out, t, frame);
+        std::string hpl = dir.read("T.hpl");
+        EXPECT_NE(hpl.find(sp(1) + c.stationLine), std::string::npos) << c.mode;
+        EXPECT_EQ(hpl.substr(hpl.size() - kClosing.size()), kClosing) << c.mode;
+    }
+}
+
+TEST(RunPlot, NInTheMenuDrawsNothing) {
+    PlotDir dir;
+    HeadlessConsole keys;
+    Console console(keys);
+    keys.pushKey("n");
+    PlotMenuState menu;
+    menu.plotFileName = "T";
+    ProfileProject p = layoutProject(0);
+    PlotOutput out;
+    PlotTransform t;
+    PlotFrame frame;
+    PlotRunEnd end = runPlot(console, p, dir.work, menu, out, t, frame);
+    EXPECT_FALSE(end.endProgram);
+    EXPECT_EQ(t.abortRequested, 0);
+    EXPECT_FALSE(fs::exists(dir.root / "T.hpl"));
+    EXPECT_EQ(keys.pendingKeys(), 0u);
+}
+
+}  // namespace
+}  // namespace tavik
