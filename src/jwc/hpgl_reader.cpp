@@ -1,5 +1,6 @@
 #include "jwc/hpgl_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -42,6 +43,13 @@ std::size_t labelMnemonicAt(std::string_view token) {
         if ((token[i] == 'L' && token[i + 1] == 'B') || (token[i] == 'l' && token[i + 1] == 'b')) return i;
     }
     return std::string_view::npos;
+}
+
+// The instruction part of a token: for a label token up to and including its
+// "LB"; what follows is the label's text.
+std::string_view instructionPart(std::string_view token) {
+    std::size_t lb = labelMnemonicAt(token);
+    return lb == std::string_view::npos ? token : token.substr(0, lb + 2);
 }
 
 std::string_view trimSpaces(std::string_view s) {
@@ -136,8 +144,7 @@ std::string_view nextToken(std::string_view& buffer) {
 }
 
 std::uint32_t commandsOf(std::string_view token) {
-    std::size_t lb = labelMnemonicAt(token);
-    std::string_view region = lb == std::string_view::npos ? token : token.substr(0, lb + 2);
+    std::string_view region = instructionPart(token);
     std::uint32_t commands = 0;
     for (std::size_t i = 0; i + 1 < region.size(); ++i) {
         char a = region[i];
@@ -167,8 +174,10 @@ HpglNumber numericValue(std::string_view text, std::size_t* used) {
     return v;
 }
 
-HpglNumber readParameter(std::string_view token, int n) {
-    std::string_view rest = token.size() > 2 ? token.substr(2) : std::string_view{};
+namespace {
+
+HpglNumber parameterOf(std::string_view instruction, int n) {
+    std::string_view rest = instruction.size() > 2 ? instruction.substr(2) : std::string_view{};
     HpglNumber result;
     int index = 0;
     while (true) {
@@ -195,6 +204,10 @@ HpglNumber readParameter(std::string_view token, int n) {
         rest = rest.substr(comma + 1);
     }
 }
+
+}  // namespace
+
+HpglNumber readParameter(std::string_view token, int n) { return parameterOf(instructionPart(token), n); }
 
 float parameter(std::string_view token, int n) { return readParameter(token, n).value; }
 
@@ -262,16 +275,16 @@ std::uint32_t bitOf(Handler h) {
 // The first two parameters as a point with the origin subtracted; false when
 // either is out of range.
 bool readPoint(const HpglReader& r, HpglPoint& p) {
-    HpglNumber x = readParameter(r.token, 1);
-    HpglNumber y = readParameter(r.token, 2);
+    HpglNumber x = parameterOf(r.instruction, 1);
+    HpglNumber y = parameterOf(r.instruction, 2);
     if (!x.valid || !y.valid) return false;
     p = {x.value - r.state.origin.x, y.value - r.state.origin.y};
     return true;
 }
 
 bool readTwo(const HpglReader& r, float& a, float& b) {
-    HpglNumber p1 = readParameter(r.token, 1);
-    HpglNumber p2 = readParameter(r.token, 2);
+    HpglNumber p1 = parameterOf(r.instruction, 1);
+    HpglNumber p2 = parameterOf(r.instruction, 2);
     if (!p1.valid || !p2.valid) return false;
     a = p1.value;
     b = p2.value;
@@ -282,12 +295,19 @@ void appendLabelText(HpglReaderState& s, std::string_view token) {
     if (s.charSet == 0 || token.size() < 3) return;
     // "LB", the text, the terminator.
     std::string_view text = token.substr(2, token.size() - 3);
+    std::size_t room = std::min(kHpglMaxLabelBytes - s.labelText.size(),
+                                kHpglMaxLabelBytesPerPass - std::min(kHpglMaxLabelBytesPerPass, s.labelBytesRead));
+    if (room < (s.charSet == 1 ? text.size() : text.size() / 2 * 2)) s.labelTextCut = true;
     // A byte 0 cannot stand in a text that is stored 0-terminated.
     if (s.charSet == 1) {
+        text = text.substr(0, room);
+        s.labelBytesRead += text.size();
         for (char c : text)
             if (c != '\0') s.labelText.push_back(c);
         return;
     }
+    text = text.substr(0, std::min(text.size(), room) / 2 * 2);
+    s.labelBytesRead += text.size();
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
         auto sj = jisToSjis(static_cast<unsigned char>(text[i]), static_cast<unsigned char>(text[i + 1]));
         for (char c : sj)
@@ -323,6 +343,7 @@ bool runHandler(HpglReader& r, Handler h, HpglEvent& e) {
         }
         case Handler::NR:
             r.token = kPenUp;
+            r.instruction = kPenUp;
             r.tokenCommands = kHpglPU;
             return false;
         case Handler::SSSA:
@@ -330,12 +351,12 @@ bool runHandler(HpglReader& r, Handler h, HpglEvent& e) {
             if (r.tokenCommands & kHpglSA) s.charSet = 2;
             return false;
         case Handler::SP: {
-            HpglNumber v = numericValue(length > 2 ? r.token.substr(2) : std::string_view{});
+            HpglNumber v = numericValue(r.instruction.size() > 2 ? r.instruction.substr(2) : std::string_view{});
             if (v.valid) s.pen = v.value == 0 ? 1.0f : v.value;
             return false;
         }
         case Handler::LT: {
-            HpglNumber v = readParameter(r.token, 1);
+            HpglNumber v = parameterOf(r.instruction, 1);
             if (v.valid) s.lineType = v.value == 0 ? 1.0f : v.value;
             return false;
         }
@@ -438,7 +459,7 @@ bool runHandler(HpglReader& r, Handler h, HpglEvent& e) {
         }
         case Handler::AA: {
             HpglPoint c;
-            HpglNumber sweep = readParameter(r.token, 3);
+            HpglNumber sweep = parameterOf(r.instruction, 3);
             if (!readPoint(r, c) || !sweep.valid) return false;
             e = HpglEvent{};
             e.kind = HpglEventKind::Arc;
@@ -453,7 +474,7 @@ bool runHandler(HpglReader& r, Handler h, HpglEvent& e) {
             return true;
         }
         case Handler::CI: {
-            HpglNumber radius = readParameter(r.token, 1);
+            HpglNumber radius = parameterOf(r.instruction, 1);
             if (!radius.valid) return false;
             e = HpglEvent{};
             e.kind = HpglEventKind::Circle;
@@ -495,10 +516,12 @@ bool fetchToken(HpglReader& r) {
         // A label ends at the end of its line: "PU;" is taken before the
         // next line is read.
         r.token = kPenUp;
+        r.instruction = kPenUp;
         r.tokenCommands = kHpglPU;
         r.injectedPenUp = true;
     } else {
         r.token = f.bytes.substr(t.offset, t.length);
+        r.instruction = r.token.substr(0, t.instructionLength);
         r.tokenCommands = t.commands;
         r.injectedPenUp = false;
         ++r.nextToken;
@@ -524,6 +547,7 @@ HpglInstructions splitHpgl(std::string_view bytes) {
             t.offset = token.empty() ? 0 : static_cast<std::uint64_t>(token.data() - bytes.data());
             t.length = static_cast<std::uint32_t>(token.size());
             t.commands = commandsOf(token);
+            t.instructionLength = static_cast<std::uint32_t>(instructionPart(token).size());
             t.lineStart = first;
             first = false;
             f.tokens.push_back(t);

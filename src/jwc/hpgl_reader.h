@@ -63,7 +63,8 @@ struct HpglNumber {
 };
 
 // The n-th parameter (n from 1) of an instruction: the fields after its first
-// two characters, separated by commas or blanks. Asking for more parameters
+// two characters (of a label token, only those before its "LB"), separated by
+// commas or blanks. Asking for more parameters
 // than there are gives the last one; a missing one reads as 0.
 HpglNumber readParameter(std::string_view token, int n);
 float parameter(std::string_view token, int n);
@@ -108,7 +109,19 @@ struct HpglReaderState {
     float rise = 0;
     float charWidth = 0;    // "SI", centimetres
     float charHeight = 0;
+    // Label text read in this pass, and whether some was dropped at the
+    // limits below.
+    std::size_t labelBytesRead = 0;
+    bool labelTextCut = false;
 };
+
+// A label's text keeps at most this many bytes, and one pass reads at most
+// this much label text in all: the rest of a label's line belongs to its text
+// and is also read again as instructions, so a long line of short label
+// instructions would otherwise make a text of every remaining byte, again and
+// again.
+constexpr std::size_t kHpglMaxLabelBytes = 65536;
+constexpr std::size_t kHpglMaxLabelBytesPerPass = 16u << 20;
 
 enum class HpglEventKind { Line, Arc, Circle, Label, CharacterSize };
 
@@ -137,6 +150,7 @@ struct HpglToken {
     std::uint64_t offset = 0;  // into the file's bytes
     std::uint32_t length = 0;
     std::uint32_t commands = 0;  // commandsOf the token
+    std::uint32_t instructionLength = 0;  // a label token: up to its "LB"; others: all
     bool lineStart = false;      // the first token of its line (an empty line has one empty token)
 };
 
@@ -161,6 +175,7 @@ struct HpglReader {
     HpglInstructions owned;
     std::size_t nextToken = 0;
     std::string_view token;
+    std::string_view instruction;
     std::uint32_t tokenCommands = 0;
     int nextHandler = 0;
     bool haveToken = false;

@@ -164,6 +164,7 @@ Counts headerPass(const HpglInstructions& hpgl, bool spanLines, JwcTextTypes& T)
             case HpglEventKind::Label:
                 ++n.texts;
                 n.stringBytes += static_cast<long>(e.text.size()) + 1;
+                if (n.stringBytes > kJwcMaxStringBytes) return n;  // cannot be written
                 break;
             case HpglEventKind::CharacterSize: noteCharacterSize(T, e.height); break;
             case HpglEventKind::Arc:
@@ -355,8 +356,7 @@ JwcFile buildJwc(std::string_view hpgl, const JwcTextTypes& settings, float magn
     f.stringBytes = n.stringBytes;
     if (n.stringBytes > kJwcMaxStringBytes) {
         if (progress) printLine(*progress);
-        f.error = sjis(u8"文字列が ") + decimal(n.stringBytes) +
-                  sjis(u8" バイトあり、JWC の文字列領域 (65535 バイト) に入りません。");
+        f.error = sjis(u8"文字列が 65535 バイトを超え、JWC の文字列領域に入りません。");
         return f;
     }
 

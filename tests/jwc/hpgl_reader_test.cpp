@@ -292,6 +292,19 @@ TEST(HpglReader, HostileInputEndsCleanly) {
     EXPECT_EQ(lines[0].pen, 1);
     EXPECT_TRUE(eventsOf(huge, HpglPass::Arc).empty());
     EXPECT_EQ(eventsOf(huge, HpglPass::Header).size(), 1u);
+    // One long line of short labels: each label token's text is the rest of
+    // the line, which is read again; the texts are cut at their limits.
+    std::string line = "SS;";
+    for (int k = 0; k < 200000; ++k) line += "LBx;PU1LB;";
+    auto texts = eventsOf(line, HpglPass::String);
+    ASSERT_EQ(texts.size(), 200000u);
+    EXPECT_EQ(texts[0].text.size(), kHpglMaxLabelBytes);
+    EXPECT_EQ(texts[0].text.substr(0, 12), "x;PU1LB;LBx;");
+    std::size_t total = 0;
+    for (const Seen& t : texts) total += t.text.size();
+    EXPECT_LE(total, kHpglMaxLabelBytesPerPass);
+    EXPECT_GE(total, kHpglMaxLabelBytesPerPass - kHpglMaxLabelBytes);
+    EXPECT_TRUE(eventsOf(line, HpglPass::Line).empty());
     // Binary noise, with every instruction letter likely to turn up.
     std::mt19937 gen(8);
     std::string noise;

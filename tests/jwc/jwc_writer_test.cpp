@@ -272,7 +272,7 @@ TEST(JwcWriter, FieldLimits) {
     JwcFile over = build(full + "PU;\r\n");
     EXPECT_FALSE(over.ok);
     EXPECT_TRUE(over.bytes.empty());
-    EXPECT_NE(over.error.find("65536"), std::string::npos) << over.error;
+    EXPECT_NE(over.error.find("65535"), std::string::npos) << over.error;
 
     // Pens and line types beyond a byte are written as 255.
     JwcFile big = build("SP 300;LT 1000;PA;PU 0,0;PD 1,1;");
