@@ -293,6 +293,7 @@ bool readMainFile(ProfileProject& p, ItemReader& in, Console& console) {
     // Station lines up to the end of the file, each echoed on the screen.
     int s = 0;
     std::string echo;
+    std::vector<FormatArg> one(1, FormatArg(0.0f));
     while (!in.atEnd()) {
         if (s == kMaxStations)
             return in.failText(in.pos, sjis(u8"測点の数が上限 ") + wholeNumberText(kMaxStations) +
@@ -304,11 +305,13 @@ bool readMainFile(ProfileProject& p, ItemReader& in, Console& console) {
             if (p.itemKind(i) == 0) {
                 std::string& value = p.textValues(row, s);
                 if (!in.readQuoted(value)) return false;
-                echo += formatWithPattern(p.itemFormat(i), {value});
+                one[0] = FormatArg(value);
+                echo += formatWithPattern(p.itemFormat(i), one);
             } else {
                 float& value = p.numericValues(row, s);
                 if (!in.readFloat(value)) return false;
-                echo += formatWithPattern(p.itemFormat(i), {value});
+                one[0] = FormatArg(value);
+                echo += formatWithPattern(p.itemFormat(i), one);
             }
         }
         printLine(console, echo);
@@ -534,16 +537,17 @@ bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, st
         out += kLineEnd;
     }
     if (allSingleFields(p, items)) {
-        // Every item pattern is one field: the station lines are one pattern
+        // Every item pattern is one field: a station line is one pattern
         // (each text field between quotes, a blank after every item, the
-        // line end) that repeats for every station.
+        // line end).
         std::string linePattern;
         for (int i = 1; i <= items; ++i)
             linePattern += p.itemKind(i) == 0 ? "\"" + p.itemFormat(i) + "\" " : p.itemFormat(i) + " ";
         linePattern += kLineEnd;
         std::vector<FormatArg> values;
-        values.reserve(static_cast<std::size_t>(stations) * static_cast<std::size_t>(items));
+        values.reserve(static_cast<std::size_t>(items));
         for (int s = 1; s <= stations; ++s) {
+            values.clear();
             for (int i = 1; i <= items; ++i) {
                 int row = p.itemRow(i);
                 if (p.itemKind(i) == 0) {
@@ -558,8 +562,12 @@ bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, st
                     values.emplace_back(p.numericValues(row, s));
                 }
             }
+            if (values.empty()) {
+                out += kLineEnd;
+            } else {
+                out += formatWithPattern(linePattern, values);
+            }
         }
-        if (!values.empty()) out += formatWithPattern(linePattern, values);
     } else {
         for (int s = 1; s <= stations; ++s) {
             for (int i = 1; i <= items; ++i) {
