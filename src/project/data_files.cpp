@@ -169,7 +169,7 @@ bool checkCount(ItemReader& in, std::size_t at, float value, int capacity, std::
     return in.failText(at, sjis(what) + sjis(u8"が上限 ") + wholeNumberText(capacity) + sjis(u8" を超えています"));
 }
 
-// Step 1 of a load: the parts the new file will fill, cleared with the counts
+// Before a load: the parts the new file will fill, cleared with the counts
 // of the project as it is.
 void clearForLoad(ProfileProject& p) {
     int stations = std::min(stationCountOf(p) + 50, kMaxStations);
@@ -352,7 +352,7 @@ bool readDecorationFile(ProfileProject& p, ItemReader& in) {
     return true;
 }
 
-// Step 15: pens of 0 become 1, sizes of 0 become 100.
+// After a load: band pens of 0 become 1, sizes of 0 become 100.
 void fixBandStyles(ProfileProject& p) {
     int bands = bandCountOf(p);
     for (int b = 1; b <= bands; ++b) {
@@ -369,25 +369,23 @@ struct SetSource {
     std::string prefix;                             // dataDirectory + base name on disk
 };
 
-// Fetches one member. `missing` tells a file that is not there from one that
-// cannot be read.
+// Fetches one member of the set; `shownName` is how messages name it. A
+// member that is not there gets the system's "not found" line.
 bool fetchMember(const SetSource& src, const std::string& extension, int groundLine, std::string& bytes,
                  std::string& shownName, std::string& message) {
     if (src.contents) {
         shownName = src.contents->name + extension;
-        const std::optional<std::string>* member =
-            extension == ".td" ? nullptr
-                               : (groundLine > 0 ? &src.contents->groundLines[static_cast<std::size_t>(groundLine)]
-                                                 : &src.contents->decorationFile);
-        if (!member) {
+        if (extension == ".td") {
             bytes = src.contents->mainFile;
             return true;
         }
-        if (!member->has_value()) {
+        const std::optional<std::string>& member =
+            groundLine > 0 ? src.contents->groundLines[static_cast<std::size_t>(groundLine)] : src.contents->decorationFile;
+        if (!member.has_value()) {
             message = missingFileMessage(shownName);
             return false;
         }
-        bytes = **member;
+        bytes = *member;
         return true;
     }
     std::string wanted = src.prefix + extension;
