@@ -11,6 +11,8 @@ build=${1:?build directory}
 seconds=${2:-60}
 shift 2 || shift $#
 here=$(cd "$(dirname "$0")" && pwd)
+# Absolute paths: a target may change its current directory.
+build=$(cd "$build" && pwd) || exit 1
 bin="$build/bin"
 
 targets="$*"
