@@ -193,6 +193,7 @@ std::string renderScreen(const ScreenModel& model, TerminalView& view) {
         bool needPosition = true;
         const auto& now = model.cells[r];
         auto& shown = view.cells[r];
+        if (!full && now == shown) continue;
         std::array<bool, kScreenColumns> mark{};
         for (int c = 0; c < kScreenColumns; ++c) mark[c] = full || !(now[c] == shown[c]);
         // A changed half of a double-byte character (old or new) redraws the
