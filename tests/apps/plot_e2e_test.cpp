@@ -1,0 +1,140 @@
+// The batch plot of the example project with the real binary: `tavik SAMPLE F`
+// writes SAMPLE.hpl and its preview SAMPLE.png; hp2xx reads the plot file.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/raster.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBinary = std::string(TAVIK_BINARY_DIR) + "/bin/tavik";
+const fs::path kExamples = fs::path(TAVIK_SOURCE_DIR) / "examples";
+
+int runCommand(const std::string& command, std::string& output) {
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    int st = pclose(p);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    std::array<unsigned char, 3> at(int x, int y) const {
+        std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+    // Whether the preview colour `colour` is at (x, y) or one row above or below.
+    bool near(int x, int y, int colour) const {
+        const tavik::RgbColour c = tavik::previewPalette()[static_cast<std::size_t>(colour)];
+        for (int row = y - 1; row <= y + 1; ++row) {
+            auto p = at(x, row);
+            if (p[0] == c.r && p[1] == c.g && p[2] == c.b) return true;
+        }
+        return false;
+    }
+};
+
+bool readPng(const fs::path& path, Image& image) {
+    png_image p{};
+    p.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&p, path.c_str())) return false;
+    p.format = PNG_FORMAT_RGB;
+    image.width = static_cast<int>(p.width);
+    image.height = static_cast<int>(p.height);
+    image.rgb.resize(PNG_IMAGE_SIZE(p));
+    bool ok = png_image_finish_read(&p, nullptr, image.rgb.data(), 0, nullptr) != 0;
+    png_image_free(&p);
+    return ok;
+}
+
+class SamplePlot : public ::testing::Test {
+protected:
+    fs::path dir;
+    std::string output;
+    int status = -1;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/tavik-plot-e2e-XXXXXX";
+        dir = mkdtemp(tmpl);
+        for (const auto& e : fs::directory_iterator(kExamples / "data"))
+            if (e.path().stem() == "SAMPLE") fs::copy_file(e.path(), dir / e.path().filename());
+        std::string command = "cd '" + dir.string() + "' && TAVIK='" + (kExamples / "home").string() + "' '" +
+                              kBinary + "' sample f < /dev/null 2>&1";
+        status = runCommand(command, output);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(SamplePlot, BatchRunWritesAPlotFileThatHp2xxReadsWithoutUnexpectedEvents) {
+    ASSERT_EQ(status, 0) << output;
+    std::string hpl = slurp(dir / "SAMPLE.hpl");
+    ASSERT_GT(hpl.size(), 1000u) << output;
+    // Frame of examples/home/waku.mem: P1 (0, 0), P2 (16158, 11040).
+    EXPECT_EQ(hpl.substr(0, hpl.find("\r\n") + 2),
+              "IW           0.000          0.000      16158.000      11040.000;\r\n");
+    EXPECT_EQ(hpl.substr(hpl.size() - 12), "SP 0;\r\nNR;\r\n");
+    for (std::size_t i = hpl.find('\n'); i != std::string::npos; i = hpl.find('\n', i + 1))
+        ASSERT_EQ(hpl[i - 1], '\r') << "line end without CR at byte " << i;
+    // The first station's line from the datum line (y = 3 + 14.2 cm) up to
+    // 12.350 m (5.35 cm above DL 7.000) at x = 5 + 4 + 0.3 + 2 cm.
+    EXPECT_NE(hpl.find("SP 1;\r\nPA;\r\nPU    4520,    6880;\r\nPD    4520,    9020;\r\nPU;\r\n"), std::string::npos);
+
+    std::string log;
+    std::string command = "hp2xx -m hpgl -f /dev/null '" + (dir / "SAMPLE.hpl").string() + "' 2>&1";
+    ASSERT_EQ(runCommand(command, log), 0) << log;
+    EXPECT_NE(log.find("Unexpected event(s):  0"), std::string::npos) << log;
+    EXPECT_NE(log.find("HPGL command(s) ignored: 0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+}
+
+TEST_F(SamplePlot, PreviewShowsFrameProfileAndGroundLine) {
+    ASSERT_EQ(status, 0) << output;
+    Image image;
+    ASSERT_TRUE(readPng(dir / "SAMPLE.png", image)) << output;
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 400);
+    // 14.13 pixels per cm (the frame height fills 390 pixels); drawing (0,0)
+    // at pixel (5, 395). Frame outline in colour 5 from (4, 396) to (577, 4).
+    EXPECT_TRUE(image.near(4, 200, 5));
+    EXPECT_TRUE(image.near(300, 395, 5));
+    // Profile (pen 1: colour 7) halfway between No.0 (164.7, 76.4) and No.1 (249.5, 79.9).
+    EXPECT_TRUE(image.near(207, 78, 7));
+    // Ground line 3 (pen 6: colour 5, dashed with a 3-pixel period) from
+    // (164.7, 135.0) at 0 m, 8.200 m to (376.6, 137.1) at 75 m, 8.050 m: about
+    // a third of its pixels are drawn; none of that colour 15 rows above.
+    int drawn = 0, above = 0;
+    for (int x = 170; x < 210; ++x) {
+        drawn += image.near(x, 135, 5);
+        above += image.near(x, 120, 5);
+    }
+    EXPECT_GE(drawn, 10);
+    EXPECT_EQ(above, 0);
+    // Background between the bands' name boxes and the profile.
+    EXPECT_TRUE(image.near(207, 130, 0));
+    EXPECT_FALSE(image.near(207, 130, 7));
+}
+
+}  // namespace
