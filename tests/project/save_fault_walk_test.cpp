@@ -1,0 +1,159 @@
+// A save that fails at any one of its writes or renames leaves the data
+// directory exactly as it was (every old member byte for byte, no new member,
+// no temporary file) and says which file failed; the next save goes through.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "console/console.h"
+#include "platform/files.h"
+#include "platform/headless_console.h"
+#include "platform/sjis.h"
+#include "project/data_files.h"
+#include "project/profile_project.h"
+
+namespace tavik {
+namespace {
+
+namespace fs = std::filesystem;
+using FileMap = std::map<std::string, std::string>;
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string fixture(const std::string& name) { return readBytes(fs::path(TAVIK_TEST_DATA) / "project" / name); }
+
+// Every entry of the directory, hidden ones included, with its bytes.
+FileMap snapshot(const fs::path& dir) {
+    FileMap m;
+    for (const auto& e : fs::directory_iterator(dir)) m[e.path().filename().string()] = readBytes(e.path());
+    return m;
+}
+
+std::string lineOf(const std::string& bytes, int n) {
+    std::size_t at = 0;
+    for (int i = 1; i < n; ++i) at = bytes.find('\n', at) + 1;
+    return bytes.substr(at, bytes.find('\n', at) + 1 - at);
+}
+
+struct Scratch {
+    fs::path path;
+    Scratch() {
+        std::string t = (fs::temp_directory_path() / "tavik_savewalk_XXXXXX").string();
+        path = mkdtemp(t.data());
+    }
+    ~Scratch() { fs::remove_all(path); }
+    void reset(const FileMap& files) const {
+        for (const auto& e : fs::directory_iterator(path)) fs::remove_all(e.path());
+        for (const auto& [name, bytes] : files) std::ofstream(path / name, std::ios::binary) << bytes;
+    }
+};
+
+// The fixture set (two ground lines, one decoration) read from memory, with
+// an edit in every member so that each file of the save would change.
+ProfileProject editedProject(const std::string& directory) {
+    ProjectFileContents set;
+    set.name = "round";
+    set.mainFile = fixture("round.td");
+    set.groundLines[1] = fixture("round.JG1");
+    set.groundLines[2] = fixture("round.JG2");
+    set.decorationFile = fixture("round.JK");
+    ProfileProject p;
+    resetForStartup(p);
+    HeadlessConsole backend;
+    Console console(backend);
+    std::string message;
+    EXPECT_TRUE(loadProjectContents(p, set, console, message)) << toUtf8(message);
+    normaliseAfterLoad(p);
+    p.dataDirectory = directory;
+    p.currentFileName = "round";
+    p.datumLevel() = 12.5f;
+    p.groundHeight(1, 1) = 11;
+    p.groundHeight(2, 1) = 8;
+    p.decorationTexts(1, 1) = "x";
+    return p;
+}
+
+struct StartingState {
+    const char* name;
+    FileMap files;
+    // The members as they are spelled after a good save, in writing order.
+    std::vector<std::string> members;
+};
+
+TEST(SaveFaultWalk, EveryWriteAndRenameOfASaveFailsCleanly) {
+    const FileMap roundSet = {{"round.td", fixture("round.td")},
+                              {"round.JG1", fixture("round.JG1")},
+                              {"round.JG2", fixture("round.JG2")},
+                              {"round.JK", fixture("round.JK")}};
+    FileMap upperCase;
+    for (const auto& [name, bytes] : roundSet) {
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        upperCase[upper] = bytes;
+    }
+    FileMap withStale = roundSet;
+    withStale["round.JG3"] = "     1.000     2.000\r\n";
+    withStale["notes.txt"] = "not ours\r\n";
+    const std::vector<std::string> lower = {"round.td", "round.JG1", "round.JG2", "round.JK"};
+    const std::vector<StartingState> states = {
+        {"no set yet", {{"notes.txt", "not ours\r\n"}}, lower},
+        {"the set as saved before", roundSet, lower},
+        {"the set spelled in upper case", upperCase, {"ROUND.TD", "ROUND.JG1", "ROUND.JG2", "ROUND.JK"}},
+        {"a stale ground line and a stranger", withStale, lower},
+    };
+
+    Scratch dir;
+    const ProfileProject project = editedProject(dir.path.string() + "/");
+    for (const StartingState& state : states) {
+        for (const char* kind : {"write", "rename"}) {
+            // One main file, two ground lines and the decorations: four of each.
+            for (int n = 1; n <= 4; ++n) {
+                SCOPED_TRACE(std::string(state.name) + ", failing " + kind + " " + std::to_string(n));
+                dir.reset(state.files);
+                resetFileFaults();
+                (std::string(kind) == "write" ? fileFaults().failWriteAt : fileFaults().failRenameAt) = n;
+                std::string message;
+                const bool saved = saveProject(project, message);
+                resetFileFaults();
+                EXPECT_FALSE(saved);
+                EXPECT_NE(message.find(state.members[static_cast<std::size_t>(n - 1)]), std::string::npos)
+                    << toUtf8(message);
+                EXPECT_EQ(snapshot(dir.path), state.files);
+            }
+        }
+
+        SCOPED_TRACE(state.name);
+        dir.reset(state.files);
+        resetFileFaults();
+        std::string message;
+        ASSERT_TRUE(saveProject(project, message)) << toUtf8(message);
+        EXPECT_EQ(fileFaults().writes, 4);
+        EXPECT_EQ(fileFaults().renames, 4);
+        FileMap after = snapshot(dir.path);
+        FileMap expectedNames = state.files;
+        for (const std::string& m : state.members) expectedNames[m];
+        ASSERT_EQ(after.size(), expectedNames.size());
+        for (const auto& [name, bytes] : expectedNames) ASSERT_EQ(after.count(name), 1u) << name;
+        EXPECT_EQ(lineOf(after[state.members[0]], 4), "    100.000    500.000     12.500\r\n");
+        EXPECT_EQ(lineOf(after[state.members[1]], 1), "     0.000    11.000\r\n");
+        EXPECT_EQ(lineOf(after[state.members[2]], 1), "     0.000     8.000\r\n");
+        EXPECT_EQ(lineOf(after[state.members[3]], 2), "    20.500     1.000     0.000  \"x\"\r\n");
+        for (const char* untouched : {"round.JG3", "notes.txt"}) {
+            if (state.files.count(untouched)) {
+                EXPECT_EQ(after[untouched], state.files.at(untouched));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavik
