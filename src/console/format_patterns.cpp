@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/console.h"
 #include "platform/sjis.h"
@@ -11,10 +12,11 @@ namespace tavik {
 namespace {
 
 // A finite number as a decimal: 0.D1D2D3... x 10^pointPos, digits without
-// leading zeros ("" for zero).
+// leading or trailing zeros (none for zero).
 struct Decimal {
     bool negative = false;
-    std::string digits;
+    char digits[40];
+    int count = 0;
     int pointPos = 0;
 };
 
@@ -28,22 +30,34 @@ Decimal toDecimal(const FormatArg& v) {
         v.kind == FormatArg::Kind::Float
             ? std::to_chars(buf, buf + sizeof buf, std::fabs(static_cast<float>(x)), std::chars_format::scientific)
             : std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
-    std::string_view s(buf, r.ptr - buf);
-    std::size_t e = s.find('e');
-    for (char c : s.substr(0, e))
-        if (c >= '0' && c <= '9') d.digits += c;
-    int exponent = std::atoi(std::string(s.substr(e + 1)).c_str());
+    const char* end = r.ptr;
+    const char* p = buf;
+    // mantissa digits up to the "e"
+    for (; p < end && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9' && d.count < 39) d.digits[d.count++] = *p;
+    int exponent = 0;
+    if (p < end) {
+        ++p;
+        bool neg = *p == '-';
+        if (*p == '-' || *p == '+') ++p;
+        for (; p < end; ++p) exponent = exponent * 10 + (*p - '0');
+        if (neg) exponent = -exponent;
+    }
     d.pointPos = exponent + 1;
-    std::size_t first = d.digits.find_first_not_of('0');
-    if (first == std::string::npos) {
-        d.digits.clear();
+    int first = 0;
+    while (first < d.count && d.digits[first] == '0') ++first;
+    if (first == d.count) {
+        d.count = 0;
         d.pointPos = 0;
         d.negative = false;
-    } else {
-        d.pointPos -= static_cast<int>(first);
-        d.digits.erase(0, first);
-        d.digits.erase(d.digits.find_last_not_of('0') + 1);
+        return d;
     }
+    if (first > 0) {
+        std::memmove(d.digits, d.digits + first, static_cast<std::size_t>(d.count - first));
+        d.count -= first;
+        d.pointPos -= first;
+    }
+    while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
     return d;
 }
 
@@ -62,61 +76,79 @@ void incrementDigits(std::string& n) {
 
 // The value with exactly `decimals` decimals, rounded half away from zero,
 // "-" for a negative value that does not round to zero, a single "0" before
-// the point when the magnitude is below 1.
-std::string fixedPoint(const FormatArg& v, int decimals) {
+// the point when the magnitude is below 1. Appended to `out`.
+void appendFixedPoint(std::string& out, const FormatArg& v, int decimals) {
     Decimal d = toDecimal(v);
     int kept = d.pointPos + decimals;  // digits of |v| x 10^decimals before its point
-    std::string n;
-    if (kept > 0) {
-        for (int i = 0; i < kept; ++i) n += i < static_cast<int>(d.digits.size()) ? d.digits[i] : '0';
+    // n = round(|v| x 10^decimals) as digits, in a local buffer
+    char n[400];
+    int len = 0;
+    int limit = static_cast<int>(sizeof n) - 2;
+    for (int i = 0; i < kept && len < limit; ++i) n[len++] = i < d.count ? d.digits[i] : '0';
+    if (kept >= 0 && kept < d.count && d.digits[kept] >= '5') {
+        if (len == 0) n[len++] = '0';
+        int i = len - 1;
+        while (i >= 0 && n[i] == '9') n[i--] = '0';
+        if (i >= 0) {
+            ++n[i];
+        } else {
+            std::memmove(n + 1, n, static_cast<std::size_t>(len));
+            n[0] = '1';
+            ++len;
+        }
     }
-    if (kept >= 0 && kept < static_cast<int>(d.digits.size()) && d.digits[kept] >= '5') {
-        if (n.empty()) n = "0";
-        incrementDigits(n);
+    if (len == 0) n[len++] = '0';
+    bool zero = true;
+    for (int i = 0; i < len; ++i)
+        if (n[i] != '0') zero = false;
+    if (d.negative && !zero) out += '-';
+    int intDigits = len - decimals;
+    if (intDigits <= 0) {
+        out += '0';
+    } else {
+        out.append(n, static_cast<std::size_t>(intDigits));
     }
-    if (n.empty()) n = "0";
-    bool zero = n.find_first_not_of('0') == std::string::npos;
-    while (static_cast<int>(n.size()) < decimals + 1) n.insert(n.begin(), '0');
-    std::string out = (d.negative && !zero) ? "-" : "";
-    out += n.substr(0, n.size() - decimals);
     if (decimals > 0) {
         out += '.';
-        out += n.substr(n.size() - decimals);
+        for (int i = intDigits; i < 0; ++i) out += '0';
+        int from = intDigits < 0 ? 0 : intDigits;
+        out.append(n + from, static_cast<std::size_t>(len - from));
     }
-    return out;
 }
 
 std::string generalForm(const FormatArg& v) {
-    Decimal d = toDecimal(v);
-    std::string out = d.negative ? "-" : " ";
-    if (d.digits.empty()) return out + "0";
-    if (d.digits.size() > 7) {
-        bool up = d.digits[7] >= '5';
-        d.digits.resize(7);
+    Decimal dec = toDecimal(v);
+    std::string out = dec.negative ? "-" : " ";
+    if (dec.count == 0) return out + "0";
+    std::string digits(dec.digits, static_cast<std::size_t>(dec.count));
+    int pointPos = dec.pointPos;
+    if (digits.size() > 7) {
+        bool up = digits[7] >= '5';
+        digits.resize(7);
         if (up) {
-            incrementDigits(d.digits);
-            if (d.digits.size() > 7) {
-                d.digits.resize(7);
-                ++d.pointPos;
+            incrementDigits(digits);
+            if (digits.size() > 7) {
+                digits.resize(7);
+                ++pointPos;
             }
         }
-        d.digits.erase(d.digits.find_last_not_of('0') + 1);
+        digits.erase(digits.find_last_not_of('0') + 1);
     }
-    int len = static_cast<int>(d.digits.size());
-    int e = d.pointPos - len;  // value = D x 10^e
+    int len = static_cast<int>(digits.size());
+    int e = pointPos - len;  // value = D x 10^e
     if (std::abs(e) <= 7 && e + len <= 7) {
-        if (d.pointPos >= len) {
-            out += d.digits + std::string(static_cast<std::size_t>(d.pointPos - len), '0');
-        } else if (d.pointPos > 0) {
-            out += d.digits.substr(0, d.pointPos) + "." + d.digits.substr(d.pointPos);
+        if (pointPos >= len) {
+            out += digits + std::string(static_cast<std::size_t>(pointPos - len), '0');
+        } else if (pointPos > 0) {
+            out += digits.substr(0, pointPos) + "." + digits.substr(pointPos);
         } else {
-            out += "." + std::string(static_cast<std::size_t>(-d.pointPos), '0') + d.digits;
+            out += "." + std::string(static_cast<std::size_t>(-pointPos), '0') + digits;
         }
         return out;
     }
-    int exponent = d.pointPos - 1;
-    out += d.digits.substr(0, 1);
-    if (len > 1) out += "." + d.digits.substr(1);
+    int exponent = pointPos - 1;
+    out += digits.substr(0, 1);
+    if (len > 1) out += "." + digits.substr(1);
     out += exponent < 0 ? "E-" : "E+";
     int a = std::abs(exponent);
     if (a < 10) out += '0';
@@ -178,24 +210,35 @@ std::size_t scanLiteral(std::string_view p, std::size_t pos, std::string* out, F
     return pos;
 }
 
-std::string renderNumeric(const Field& f, const FormatArg& v) {
-    FormatArg num = v;
-    if (v.kind == FormatArg::Kind::Text) num = FormatArg(numericPrefixValue(v.text));
-    std::string s = fixedPoint(num, f.decimals);
-    if (s.size() <= f.width) return std::string(f.width - s.size(), ' ') + s;
-    return "%" + s;
+void appendNumeric(std::string& out, const Field& f, const FormatArg& v) {
+    std::string s;
+    if (v.kind == FormatArg::Kind::Text) {
+        appendFixedPoint(s, FormatArg(numericPrefixValue(v.text)), f.decimals);
+    } else {
+        appendFixedPoint(s, v, f.decimals);
+    }
+    if (s.size() <= f.width) {
+        out.append(f.width - s.size(), ' ');
+    } else {
+        out += '%';
+    }
+    out += s;
 }
 
-std::string renderText(const Field& f, const FormatArg& v) {
-    std::string text = v.kind == FormatArg::Kind::Text ? v.text : generalForm(v);
-    if (text.size() >= f.width) return text.substr(0, f.width);
-    return text + std::string(f.width - text.size(), ' ');
+void appendText(std::string& out, const Field& f, const FormatArg& v) {
+    std::string general;
+    const std::string& text = v.kind == FormatArg::Kind::Text ? v.text : (general = generalForm(v));
+    if (text.size() >= f.width) {
+        out.append(text, 0, f.width);
+    } else {
+        out += text;
+        out.append(f.width - text.size(), ' ');
+    }
 }
 
-}  // namespace
-
-std::string formatWithPattern(std::string_view pattern, const std::vector<FormatArg>& values) {
+std::string format(std::string_view pattern, const FormatArg* values, std::size_t count) {
     std::string out;
+    out.reserve(pattern.size() + 8);
     std::size_t pos = 0;
     std::size_t next = 0;
     bool placedSincePatternStart = false;
@@ -206,13 +249,17 @@ std::string formatWithPattern(std::string_view pattern, const std::vector<Format
         if (pos >= pattern.size()) {
             // End of pattern: start over when values remain and the pattern
             // has a field at all.
-            if (next >= values.size() || !placedSincePatternStart) break;
+            if (next >= count || !placedSincePatternStart) break;
             pos = 0;
             placedSincePatternStart = false;
             continue;
         }
-        if (next >= values.size()) break;  // a field without a value is not printed
-        out += field.numeric ? renderNumeric(field, values[next]) : renderText(field, values[next]);
+        if (next >= count) break;  // a field without a value is not printed
+        if (field.numeric) {
+            appendNumeric(out, field, values[next]);
+        } else {
+            appendText(out, field, values[next]);
+        }
         ++next;
         placedSincePatternStart = true;
         pos += len;
@@ -220,8 +267,14 @@ std::string formatWithPattern(std::string_view pattern, const std::vector<Format
     return out;
 }
 
+}  // namespace
+
+std::string formatWithPattern(std::string_view pattern, const std::vector<FormatArg>& values) {
+    return format(pattern, values.data(), values.size());
+}
+
 std::string formatWithPattern(std::string_view pattern, std::initializer_list<FormatArg> values) {
-    return formatWithPattern(pattern, std::vector<FormatArg>(values));
+    return format(pattern, values.begin(), values.size());
 }
 
 void printFormatted(Console& console, std::string_view pattern, std::initializer_list<FormatArg> values) {

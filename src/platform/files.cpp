@@ -98,13 +98,6 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 && errno != EINVAL) {
-        int e = errno;
-        ::close(fd);
-        ::unlink(osPath(path).c_str());
-        error = reason("cannot write", path, e);
-        return false;
-    }
     if (::close(fd) != 0) {
         int e = errno;
         ::unlink(osPath(path).c_str());
@@ -281,6 +274,21 @@ bool AtomicFileSet::commit(std::string& error) {
             return false;
         }
         staged.emplace_back(temp, target);
+    }
+    // Every new file reaches the disk before any old one is replaced: one
+    // flush of the file system for the whole set rather than one per file
+    // (the members of a set share one directory).
+    if (!staged.empty()) {
+        std::string dir = directoryPart(staged.front().first);
+        int dfd = ::open(dir.empty() ? "." : osPath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int rc = dfd >= 0 ? ::syncfs(dfd) : -1;
+        int e = errno;
+        if (dfd >= 0) ::close(dfd);
+        if (rc != 0) {
+            for (const auto& st : staged) ::unlink(osPath(st.first).c_str());
+            error = reason("cannot write", staged.front().second, e);
+            return false;
+        }
     }
     // Keep a hard link to every file about to be replaced, so that a rename
     // failing part way can put the earlier ones back.
