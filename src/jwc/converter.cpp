@@ -22,12 +22,22 @@ std::string trimSpaces(std::string_view s) {
     return std::string(s.substr(a, b - a + 1));
 }
 
-// The input path without the extension of the file's own name (a "." in a
-// directory name is left alone).
-std::string withoutExtension(std::string_view path) {
+bool endsWithHpl(std::string_view p) {
+    if (p.size() < 4) return false;
+    std::string_view e = p.substr(p.size() - 4);
+    return e[0] == '.' && (e[1] == 'h' || e[1] == 'H') && (e[2] == 'p' || e[2] == 'P') && (e[3] == 'l' || e[3] == 'L');
+}
+
+// The base path of the input: the path without ".hpl"; a name given without
+// it stays as it is when that name + ".hpl" exists (a plot file name may hold
+// a "."); otherwise the extension of the file's own name is cut off. A "." in
+// a directory name is never taken for an extension.
+std::string inputBase(std::string_view path) {
     std::string p = trimSpaces(path);
     std::size_t nameStart = p.find_last_of("/\\");
     nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+    if (endsWithHpl(p) && p.size() - 4 >= nameStart) return p.substr(0, p.size() - 4);
+    if (p.size() > nameStart && fileExistsNoCase(p + ".HPL")) return p;
     std::size_t dot = p.rfind('.');
     if (dot != std::string::npos && dot >= nameStart) p.erase(dot);
     return p;
@@ -95,7 +105,9 @@ JwcConversionResult failure(Console& console, std::string message) {
 
 JwcTextTypes loadCharacterSettings(Console& console, std::string_view homeDirectory) {
     JwcTextTypes builtIn = builtInTextTypes();
-    std::string found = findPathNoCase(std::string(homeDirectory) + "sorvak.ini");
+    std::string home(homeDirectory);
+    if (!home.empty() && home.back() != '/' && home.back() != '\\') home += '/';
+    std::string found = findPathNoCase(home + "sorvak.ini");
     if (found.empty() || !fileExistsNoCase(found)) {
         printLine(console, sjis(u8"文字 data を内部設定します。"));
         return builtIn;
@@ -118,7 +130,7 @@ JwcTextTypes loadCharacterSettings(Console& console, std::string_view homeDirect
 JwcConversionResult convertHpglToJwc(Console& console, std::string_view basePath, float magnification,
                                      std::string_view homeDirectory, bool labelsSpanLines) {
     setColour(console, 3);
-    std::string base = withoutExtension(basePath);
+    std::string base = inputBase(basePath);
     std::string shownInput = "[" + base + ".hpl]";
     std::string input = namePart(base).empty() ? std::string() : findPathNoCase(base + ".HPL");
     if (input.empty() || !fileExistsNoCase(input)) return failure(console, shownInput + sjis(u8"  が見つからない。"));

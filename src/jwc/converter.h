@@ -21,16 +21,16 @@ struct JwcConversionResult {
     std::string jwcPath;   // the file written
 };
 
-// The character settings: from `homeDirectory` + "sorvak.ini" (found whatever
-// its case; the home directory is a plain prefix, "" = current directory,
-// otherwise ending in a separator) or the built-in table. Messages go to the
+// The character settings: from sorvak.ini in `homeDirectory` (found whatever
+// its case; "" = the current directory) or the built-in table. Messages go to the
 // console: where the settings came from, and a line naming the file and line
 // when sorvak.ini cannot be read (the built-in table is then used).
 JwcTextTypes loadCharacterSettings(Console& console, std::string_view homeDirectory);
 
 // Converts basePath + ".hpl" into basePath + ".jwc". basePath may carry
-// directories and the ".hpl" extension (any extension of the file's own name
-// is cut off). `labelsSpanLines` on: a label continues over lines until "PU"
+// directories and the ".hpl" extension; a name without it is taken as it
+// stands when that name + ".hpl" exists, otherwise the extension of the
+// file's own name is cut off (a "." in a directory name is left alone). `labelsSpanLines` on: a label continues over lines until "PU"
 // (what the plot output writes); off: a label ends with its line.
 // The .jwc file is written completely under a temporary name and renamed into
 // place, so a failure never leaves a partial file.

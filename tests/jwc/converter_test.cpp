@@ -89,6 +89,7 @@ TEST_F(ConverterTest, TheExtensionOfTheFilesOwnNameIsCutOff) {
         {dir + "tempplot.hpl", dir + "tempplot"},
         {"  " + dir + "TEMPPLOT.HPL  ", dir + "TEMPPLOT"},
         {dir + "tempplot", dir + "tempplot"},
+        {dir + "tempplot.jwc", dir + "tempplot"},
         {root + "data.v2/../data.v2/./tempplot.HPL", root + "data.v2/../data.v2/./tempplot"},
     };
     for (const auto& [given, shown] : cases) {
@@ -104,6 +105,15 @@ TEST_F(ConverterTest, TheExtensionOfTheFilesOwnNameIsCutOff) {
     int jwcFiles = 0;
     for (const auto& e : fs::directory_iterator(dir)) jwcFiles += e.path().extension() == ".jwc";
     EXPECT_EQ(jwcFiles, 1);
+}
+
+TEST_F(ConverterTest, APlotFileNameWithADotIsTakenAsItStands) {
+    const std::string dir = root + "data.v2/";
+    put(dir + "road.v2.hpl", kPlot);
+    JwcConversionResult r = convert(dir + "road.v2");
+    ASSERT_TRUE(r.ok) << utf8(r.message);
+    EXPECT_EQ(r.jwcPath, dir + "road.v2.jwc");
+    EXPECT_TRUE(fs::exists(dir + "road.v2.jwc"));
 }
 
 TEST_F(ConverterTest, AMissingInputIsReportedAndNothingIsWritten) {
@@ -127,7 +137,9 @@ TEST_F(ConverterTest, SettingsFromSorvakIniInTheHomeDirectory) {
     const std::string dir = root + "data.v2/";
     put(dir + "plot.hpl", kPlot);
     fs::copy_file(std::string(TAVIK_TEST_DATA) + "/jwc/sorvak.ini", home + "SORVAK.INI");
+    home.pop_back();  // a home directory given without its separator
     JwcConversionResult r = convert(dir + "plot");
+    home += "/";
     ASSERT_TRUE(r.ok) << utf8(r.message);
     EXPECT_NE(utf8(backend.transcript).find("\n[" + home + "SORVAK.INI] より文字 DATA を読み込みます.\n"),
               std::string::npos)
