@@ -210,6 +210,9 @@ TEST(HpglReader, LabelsWithTheirPlaceDirectionSizeAndText) {
     EXPECT_FLOAT_EQ(labels[0].height, 0.28f);
     EXPECT_EQ(labels[0].charSet, 2);
     EXPECT_EQ(eventsOf(hpgl, HpglPass::String).at(0).text, labels[0].text);
+    // "SA" wins over "SS" in one token; a byte 0 cannot be kept in a text.
+    EXPECT_EQ(eventsOf("SSSA;LB\x24\x22\x03\r\nPU;", HpglPass::String).at(0).text, "\x82\xA0");
+    EXPECT_EQ(eventsOf("SS;LB\0\x03\r\nLBA\x03\r\nPU;"s, HpglPass::String).at(0).text, "A");
     auto header = eventsOf(hpgl, HpglPass::Header);
     ASSERT_EQ(ofKind(header, HpglEventKind::CharacterSize).size(), 2u);
     EXPECT_FLOAT_EQ(ofKind(header, HpglEventKind::CharacterSize)[1].height, 0.28f);
