@@ -127,6 +127,51 @@ void chainPreview(PlotOutput& out, float xs1, float ys1, float xs2, float ys2, f
     rasterLineTo(r, xs2, ys2, pen);
 }
 
+// The move and draw records are most of a plot file. Their coordinate fields
+// are rendered by the pattern engine once per whole plotter unit and kept:
+// the engine rounds a float's shortest decimal half away from zero, which
+// for these magnitudes is the float itself rounded half away from zero.
+constexpr int kCachedRange = 1 << 17;  // |whole value| below this is cached
+constexpr std::size_t kFieldWidth = 8;
+const char* const kAbsMove = "PA;\r\nPU########_,########;";
+const char* const kDraw = "PD########_,########;\r\nPU;";
+const char* const kMove = "PU########_,########;";
+
+bool appendCoordinate(PlotOutput& out, char*& at, float v) {
+    if (!(std::fabs(v) < static_cast<float>(kCachedRange - 1))) return false;
+    int whole = static_cast<int>(std::round(v));
+    std::size_t slot = static_cast<std::size_t>(whole + kCachedRange);
+    if (out.coordinateKnown.empty()) {
+        out.coordinateKnown.assign(2 * kCachedRange, false);
+        out.coordinateTexts.assign(2 * kCachedRange * kFieldWidth, ' ');
+    }
+    char* text = out.coordinateTexts.data() + slot * kFieldWidth;
+    if (!out.coordinateKnown[slot]) {
+        std::string field = formatWithPattern("########", {static_cast<double>(whole)});
+        if (field.size() != kFieldWidth) return false;
+        field.copy(text, kFieldWidth);
+        out.coordinateKnown[slot] = true;
+    }
+    std::memcpy(at, text, kFieldWidth);
+    at += kFieldWidth;
+    return true;
+}
+
+// prefix + x + "," + y + suffix when both fields are cached; false otherwise.
+bool writeCoordinateRecord(PlotOutput& out, std::string_view prefix, float x, float y, std::string_view suffix) {
+    char record[64];
+    char* at = record;
+    std::memcpy(at, prefix.data(), prefix.size());
+    at += prefix.size();
+    if (!appendCoordinate(out, at, x)) return false;
+    *at++ = ',';
+    if (!appendCoordinate(out, at, y)) return false;
+    std::memcpy(at, suffix.data(), suffix.size());
+    at += suffix.size();
+    append(out, std::string_view(record, static_cast<std::size_t>(at - record)));
+    return true;
+}
+
 }  // namespace
 
 void writeRecord(PlotOutput& out, std::string_view text) {
@@ -140,14 +185,17 @@ void writeFormattedRecord(PlotOutput& out, std::string_view pattern, std::initia
 }
 
 void writeAbsMove(PlotOutput& out, const PlotTransform& t, float xp, float yp) {
+    if (t.absMoveFormat == kAbsMove && writeCoordinateRecord(out, "PA;\r\nPU", xp, yp, ";\r\n")) return;
     writeFormattedRecord(out, t.absMoveFormat, {xp, yp});
 }
 
 void writeDraw(PlotOutput& out, const PlotTransform& t, float xp, float yp) {
+    if (t.drawFormat == kDraw && writeCoordinateRecord(out, "PD", xp, yp, ";\r\nPU;\r\n")) return;
     writeFormattedRecord(out, t.drawFormat, {xp, yp});
 }
 
 void writeMove(PlotOutput& out, const PlotTransform& t, float xp, float yp) {
+    if (t.moveFormat == kMove && writeCoordinateRecord(out, "PU", xp, yp, ";\r\n")) return;
     writeFormattedRecord(out, t.moveFormat, {xp, yp});
 }
 
@@ -175,9 +223,9 @@ void setUpTransform(PlotOutput& out, PlotTransform& t, const PlotFrame& frame, f
     t.charSize = t.unitsPerCm / 1600.0f;
     t.charHalfSize = t.charSize * 0.5f;
     t.pi = 4.0f * std::atan(1.0f);
-    t.absMoveFormat = "PA;\r\nPU########_,########;";
-    t.drawFormat = "PD########_,########;\r\nPU;";
-    t.moveFormat = "PU########_,########;";
+    t.absMoveFormat = kAbsMove;
+    t.drawFormat = kDraw;
+    t.moveFormat = kMove;
 }
 
 void setUpOrigin(PlotTransform& t, const PlotFrame& frame, OriginMode mode, float ox, float oy) {

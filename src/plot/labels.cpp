@@ -1,9 +1,11 @@
 #include "plot/labels.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 
 #include "console/console.h"
+#include "console/format_patterns.h"
 #include "plot/hpgl_writer.h"
 #include "platform/raster.h"
 #include "platform/sjis.h"
@@ -21,28 +23,42 @@ int anchorNumber(float a) {
     return 0;
 }
 
-void writeSizes(PlotOutput& out, float esWidth, float esHeight, float siWidth, float siHeight) {
-    writeFormattedRecord(out, "ES######.#####,#####.#####;", {esWidth, esHeight});
-    writeFormattedRecord(out, "SI######.#####,#####.#####;", {siWidth, siHeight});
+std::array<std::string, 2> sizeRecords(float esWidth, float esHeight, float siWidth, float siHeight) {
+    return {formatWithPattern("ES######.#####,#####.#####;", {esWidth, esHeight}),
+            formatWithPattern("SI######.#####,#####.#####;", {siWidth, siHeight})};
+}
+
+// The "ES" and "SI" records of each character class for the height h (half
+// is h / 2); a run mostly repeats one size, so they are rendered once per size.
+const std::array<std::array<std::string, 2>, 4>& sizesFor(PlotOutput& out, float h, float half) {
+    PlotOutput::LabelRecords& memo = out.labelRecords;
+    if (!memo.sizesKnown || memo.height != h) {
+        memo.sizes[kDoubleByte] = sizeRecords(half * 1.1f, h * 1.2f, half * 2, h * 1.12f);
+        memo.sizes[kPunctuation] = sizeRecords(half * 0.6f, h, half * 2 / 3, h);
+        memo.sizes[kSingleByte] = sizeRecords(half, h, half, h);
+        memo.sizesKnown = !std::isnan(h);
+        memo.height = h;
+    }
+    return memo.sizes;
+}
+
+void writeDirection(PlotOutput& out, float angle, float ca, float sa) {
+    PlotOutput::LabelRecords& memo = out.labelRecords;
+    if (!memo.directionKnown || memo.angle != angle) {
+        memo.direction = formatWithPattern("DI #####.#,#####.#;", {ca * 100, sa * 100});
+        memo.directionKnown = !std::isnan(angle);
+        memo.angle = angle;
+    }
+    writeRecord(out, memo.direction);
 }
 
 void enterState(PlotOutput& out, LabelState from, LabelState to, float h, float half) {
-    switch (to) {
-        case kDoubleByte:
-            writeRecord(out, "SA;");
-            writeSizes(out, half * 1.1f, h * 1.2f, half * 2, h * 1.12f);
-            break;
-        case kPunctuation:
-            if (from == kNone || from == kDoubleByte) writeRecord(out, "SS;");
-            writeSizes(out, half * 0.6f, h, half * 2 / 3, h);
-            break;
-        case kSingleByte:
-            if (from == kNone || from == kDoubleByte) writeRecord(out, "SS;");
-            writeSizes(out, half, h, half, h);
-            break;
-        case kNone:
-            break;
-    }
+    if (to == kNone) return;
+    if (to == kDoubleByte) writeRecord(out, "SA;");
+    else if (from == kNone || from == kDoubleByte) writeRecord(out, "SS;");
+    const std::array<std::string, 2>& records = sizesFor(out, h, half)[to];
+    writeRecord(out, records[0]);
+    writeRecord(out, records[1]);
 }
 
 }  // namespace
@@ -70,7 +86,7 @@ void drawLabel(PlotOutput& out, PlotTransform& t, float x, float y, float angle,
 
     const float h = t.charSize;
     const float ca = std::cos(angle), sa = std::sin(angle);
-    writeFormattedRecord(out, "DI #####.#,#####.#;", {ca * 100, sa * 100});
+    writeDirection(out, angle, ca, sa);
 
     const float bytes = static_cast<float>(text.size());
     const float lp = bytes * h * 300;

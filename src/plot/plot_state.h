@@ -7,6 +7,7 @@
 #include <array>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/raster.h"
 #include "platform/serial_port.h"
@@ -44,6 +45,22 @@ struct PlotOutput {
     // The text screen: the keyboard check reads it and labels are echoed on
     // it. Set by the plotting menu; primitives skip both when it is null.
     Console* console = nullptr;
+
+    // The pattern engine's text of the 8-wide coordinate field for each whole
+    // plotter unit met so far (filled on first use; see hpgl_writer.cpp).
+    std::vector<char> coordinateTexts;
+    std::vector<bool> coordinateKnown;
+
+    // The direction and size records of the last label, reused while the
+    // angle and the character size stay the same (see labels.cpp).
+    struct LabelRecords {
+        bool directionKnown = false;
+        float angle = 0;
+        std::string direction;
+        bool sizesKnown = false;
+        float height = 0;
+        std::array<std::array<std::string, 2>, 4> sizes;  // "ES" and "SI" per character class
+    } labelRecords;
 };
 
 struct PlotTransform {

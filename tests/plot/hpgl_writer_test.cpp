@@ -147,6 +147,30 @@ TEST(Records, CoordinatesAreRoundedAtWritingAndOverflowIsKept) {
     EXPECT_EQ(b.take(), crlf({"PA;", "PU%200000000,    -500;", "PD       0,       0;", "PU;"}));
 }
 
+TEST(Records, MoveAndDrawRecordsAreThePatternEnginesText) {
+    // The coordinate fields are kept once rendered; whatever the value, the
+    // bytes are those of the record format itself.
+    PlotBench b;
+    std::vector<float> values = {0, 0.5f, -0.5f, 1.5f, 2.5f, -2.5f, 0.49999997f, -0.4f, 99.7f, 430, -430.5f,
+                                 12345.5f, 131070.5f, 131071, -131072, 1e7f, -9999999, 1.23456789e8f, 4194303.5f};
+    for (int i = 0; i < 2000; ++i) values.push_back(static_cast<float>(i) * 7.77f - 5000.25f);
+    for (float x : values) {
+        for (float y : {0.0f, x, -x}) {
+            writeAbsMove(b.out, b.t, x, y);
+            writeDraw(b.out, b.t, x, y);
+            writeMove(b.out, b.t, x, y);
+            std::string expected = formatWithPattern(b.t.absMoveFormat, {x, y}) + "\r\n" +
+                                   formatWithPattern(b.t.drawFormat, {x, y}) + "\r\n" +
+                                   formatWithPattern(b.t.moveFormat, {x, y}) + "\r\n";
+            ASSERT_EQ(b.take(), expected) << x << " " << y;
+        }
+    }
+    // Twice: the second time from the kept fields.
+    writeDraw(b.out, b.t, 2.5f, -2.5f);
+    writeDraw(b.out, b.t, 2.5f, -2.5f);
+    EXPECT_EQ(b.take(), crlf({"PD       3,      -3;", "PU;", "PD       3,      -3;", "PU;"}));
+}
+
 TEST(DrawQuarterArc, UnitArcRecordsAndPreview) {
     PlotBench b;
     drawQuarterArc(b.out, b.t, 0, 0, 1, 1, 0);

@@ -72,6 +72,27 @@ TEST(DrawLabel, AnchorsPlaceTheStartPoint) {
     }
 }
 
+TEST(DrawLabel, DirectionAndSizesFollowEachCall) {
+    PlotBench b;
+    b.t.textAnchor = 0;
+    auto firstTwo = [&] {
+        std::string r = b.take();
+        std::size_t a = r.find("\r\n");
+        std::size_t es = r.find("ES");
+        return r.substr(0, a) + " " + r.substr(es, r.find("\r\n", es) - es);
+    };
+    drawLabel(b.out, b.t, 0, 0, 0, "A");
+    EXPECT_EQ(firstTwo(), "DI   100.0,    0.0; ES     0.12500,    0.25000;");
+    drawLabel(b.out, b.t, 0, 0, 1.5707964f, "A");
+    EXPECT_EQ(firstTwo(), "DI     0.0,  100.0; ES     0.12500,    0.25000;");
+    b.t.charSize = 0.5f;
+    drawLabel(b.out, b.t, 0, 0, 1.5707964f, "A");
+    EXPECT_EQ(firstTwo(), "DI     0.0,  100.0; ES     0.25000,    0.50000;");
+    b.t.charSize = 0.25f;
+    drawLabel(b.out, b.t, 0, 0, 3.1415927f, "A");
+    EXPECT_EQ(firstTwo(), "DI  -100.0,    0.0; ES     0.12500,    0.25000;");
+}
+
 TEST(DrawLabel, EmptyTextWritesAndDrawsNothing) {
     HeadlessConsole keys;
     Console console(keys);
