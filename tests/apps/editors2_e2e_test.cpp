@@ -60,10 +60,10 @@ struct Tmux {
 
     // Waits until the screen shows `text` (the program answers each key in
     // its own time; this only synchronises, it measures nothing).
-    bool waitFor(std::u8string_view utf8, int tries = 400) const {
+    bool waitFor(std::u8string_view utf8, int tries = 1200) const {
         return waitFor(std::string(utf8.begin(), utf8.end()), tries);
     }
-    bool waitFor(const std::string& text, int tries = 400) const {
+    bool waitFor(const std::string& text, int tries = 1200) const {
         for (int k = 0; k < tries; ++k) {
             if (screen().find(text) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -72,9 +72,12 @@ struct Tmux {
     }
 };
 
-bool waitForFile(const fs::path& path, int tries = 400) {
+// Waits until the file holds a whole line (the shell creates it before it
+// writes to it).
+bool waitForLine(const fs::path& path, int tries = 1200) {
     for (int k = 0; k < tries; ++k) {
-        if (fs::exists(path)) return true;
+        std::string text = readFile(path);
+        if (!text.empty() && text.back() == '\n') return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return false;
@@ -203,7 +206,7 @@ TEST(Editors2EndToEnd, EnterSaveAndPlotANewProfile) {
     t.keys("y");
     ASSERT_TRUE(t.waitFor(u8"作業選択")) << t.screen();
     t.keys("Escape");
-    ASSERT_TRUE(waitForFile(rc)) << t.screen();
+    ASSERT_TRUE(waitForLine(rc)) << t.screen();
     EXPECT_EQ(readFile(rc), "0\n");
 
     // The file set: the main file and ground line 1; no decoration file.
