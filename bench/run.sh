@@ -13,3 +13,7 @@ BIN="$BUILD/bin"
 
 # HP-GL -> JWC conversion of a large plot file against hp2xx -m dxf.
 "$BIN/jwc_convert_bench"
+
+# Batch plot of the maximum-capacity project against cp of its plot file and
+# hp2xx reading it; peak memory of the plot.
+"$BIN/plot_bench"

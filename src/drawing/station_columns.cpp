@@ -1,5 +1,6 @@
 #include "drawing/station_columns.h"
 
+#include <array>
 #include <cmath>
 
 #include "drawing/stage_operations.h"
@@ -23,8 +24,16 @@ std::string trimRight(std::string s) {
     return s;
 }
 
+// Bottom edges of the band rows 1..20 (Y for a band above the count).
+using BandBottoms = std::array<float, kMaxBands + 1>;
+BandBottoms bandBottoms(const ProfileProject& p, int bands, float Y) {
+    BandBottoms bottoms{};
+    for (int b = 1; b <= kMaxBands; ++b) bottoms[static_cast<std::size_t>(b)] = bandBottom(p, b, bands, Y);
+    return bottoms;
+}
+
 // The values of the items at station j, each in its band.
-void drawBandTexts(DrawingRun& run, int j, float x, float Y, int bands) {
+void drawBandTexts(DrawingRun& run, int j, float x, const BandBottoms& bottoms) {
     ProfileProject& p = run.project;
     PlotTransform& t = run.t;
     const int items = itemCountOf(p);
@@ -32,7 +41,7 @@ void drawBandTexts(DrawingRun& run, int j, float x, float Y, int bands) {
         const int band = p.itemPlacement(2 * k - 1);
         if (band == 0) continue;
         if (band < 1 || band > kMaxBands) continue;  // names no band of the table
-        const float y = bandBottom(p, band, bands, Y);
+        const float y = bottoms[static_cast<std::size_t>(band)];
         const bool textItem = p.itemKind(k) == 0;
         // A missing number is not written; a text item is written as it stands.
         if (!textItem && itemNumber(p, k, j, kMissingValue) == kMissingValue) continue;
@@ -74,6 +83,7 @@ void drawStationColumns(DrawingRun& run, float X, float Y) {
     const float mode = p.commandMode();
     const int bands = roundedCount(p.bandCount(), kMaxBands);
     const int stations = stationCountOf(p);
+    const BandBottoms bottoms = bandBottoms(p, bands, Y);
     StationPass pass;
     run.layout.chainOffset = 0;
     float previousX = X;  // x of station j - 1 in this pass
@@ -89,11 +99,11 @@ void drawStationColumns(DrawingRun& run, float X, float Y) {
         if (kind == StationKind::Structure) continue;
 
         if (kind == StationKind::Named) {
-            drawBandTexts(run, j, x, Y, bands);
+            drawBandTexts(run, j, x, bottoms);
             selectPenValue(run, 1);
             if (mode <= 3) {
                 for (int c = 2; c <= bands; ++c) {
-                    const float y1 = bandBottom(p, c, bands, Y);
+                    const float y1 = bottoms[static_cast<std::size_t>(c)];
                     const float y2 = y1 - p.bandGeometry(2, c - 1);
                     stageLine(run, x, y1, x, y2, 0);
                 }
