@@ -1,5 +1,6 @@
-// Bytes sent to the terminal by the data grid on the largest project: the
-// first draw, a one-cell cursor move and a page change.
+// Bytes sent to the terminal by the data grid on the maximum-capacity project
+// (332 stations x 48 items): the first draw, a one-cell cursor move and a
+// page change.
 //
 // The grid runs on the real terminal backend, whose output and keyboard are a
 // pseudo-terminal of 80 x 25. Keys are typed into the master side the moment
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "gen_max_project.h"
 #include "editors/data_grid.h"
 #include "platform/terminal_console.h"
 #include "project/profile_project.h"
@@ -69,25 +71,6 @@ struct CountingTerminal : ConsoleBackend {
     }
 };
 
-// 48 items (the station name and 47 numbers of nine places), 332 stations,
-// every cell filled with a value that uses all of its field.
-void largestProject(ProfileProject& p) {
-    resetForStartup(p);
-    p.itemCount() = kMaxItems;
-    p.itemFormatCode(1) = 60;
-    for (int i = 2; i <= kMaxItems; ++i) {
-        p.itemKind(i) = 1;
-        p.itemFormatCode(i) = 93;
-    }
-    assignRowsByKind(p);
-    p.penCountPairs(2) = kMaxStations;
-    for (int j = 1; j <= kMaxStations; ++j) {
-        p.textValues(1, j) = "No." + std::to_string(j);
-        for (int r = 1; r <= p.numericRowsUsed; ++r)
-            p.numericValues(r, j) = 10000.0f + static_cast<float>(j) + 0.125f * static_cast<float>(r);
-    }
-}
-
 }  // namespace
 
 int main() {
@@ -105,8 +88,7 @@ int main() {
         std::fprintf(stderr, "terminal_bytes_bench: %s\n", error.c_str());
         return 1;
     }
-    auto project = std::make_unique<ProfileProject>();
-    largestProject(*project);
+    auto project = std::make_unique<ProfileProject>(makeMaxProject());
 
     CountingTerminal counting(terminal, master, slave);
     const std::string right = "\x1b[C", down = "\x1b[B", f7 = "\x1b[18~";
