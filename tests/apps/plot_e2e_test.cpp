@@ -13,7 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "platform/files.h"
+#include "platform/headless_console.h"
 #include "platform/raster.h"
+#include "plot/work_settings.h"
+#include "project/profile_project.h"
+#include "shell/shell_run.h"
+#include "shell/shell_state.h"
 
 namespace {
 
@@ -135,6 +142,52 @@ TEST_F(SamplePlot, PreviewShowsFrameProfileAndGroundLine) {
     // Background between the bands' name boxes and the profile.
     EXPECT_TRUE(image.near(207, 130, 0));
     EXPECT_FALSE(image.near(207, 130, 7));
+}
+
+// Keys that arrive only while a screen waits for one (none is pending for
+// the plot's keyboard check or the discard before "Hit any key !!").
+struct TypedWhileWaiting : tavik::HeadlessConsole {
+    std::string readKey(bool wait) override { return wait ? HeadlessConsole::readKey(true) : ""; }
+};
+
+// From the main menu: PLOTTING, F, the key after "Hit any key !!", the menu
+// again.
+TEST(MenuPlot, PlottingFromTheMainMenuWritesThePlotFileAndComesBack) {
+    char tmpl[] = "/tmp/tavik-menu-plot-XXXXXX";
+    fs::path dir = mkdtemp(tmpl);
+    std::string error;
+    tavik::writeFileAtomically((dir / "waku.mem").string(), " 0 0 10000 7800\r\n", error);
+    tavik::writeFileAtomically((dir / "temp_fil.tmp").string(), "scratch", error);
+    TypedWhileWaiting keys;
+    tavik::Console console(keys);
+    tavik::ShellState shell;
+    shell.plotFileName = "MENU";
+    tavik::WorkSettings work;
+    work.homeDirectory = dir.string() + "/";
+    work.dataDirectory = dir.string() + "/";
+    work.workFileName = (dir / "temp_fil.tmp").string();
+    tavik::ProfileProject project;
+    tavik::resetForStartup(project);
+    project.itemCount() = 5;
+    tavik::assignRowsByKind(project);
+    project.horizontalScale() = 100;
+    project.verticalScale() = 100;
+    project.penCountPairs(2) = 2;
+    project.numericValues(project.itemRow(4), 2) = 10;
+    project.textValues(project.itemRow(1), 1) = "A";
+    project.textValues(project.itemRow(1), 2) = "B";
+    keys.pushKeys({"x", tavik::keys::kReturn, "F", " ", tavik::keys::kEsc});
+    EXPECT_EQ(tavik::runShell(console, shell, work, project), 0);
+    EXPECT_EQ(keys.pendingKeys(), 0u);
+    EXPECT_NE(keys.transcript.find("Hit any key !!"), std::string::npos);
+    std::string hpl = slurp(dir / "MENU.hpl");
+    EXPECT_EQ(hpl.substr(0, 2), "IW");
+    ASSERT_GE(hpl.size(), 12u);
+    EXPECT_EQ(hpl.substr(hpl.size() - 12), "SP 0;\r\nNR;\r\n");
+    // The profile line from station 1 to station 2 (10 m = 10 cm further).
+    EXPECT_NE(hpl.find("PD    4000,       0;"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "temp_fil.tmp"));  // the work file is deleted after the run
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -232,6 +232,26 @@ TEST(RunPlot, EscDuringTheBandFrameStillWritesTheClosingRecords) {
     EXPECT_TRUE(fs::exists(dir.root / "T.png"));
 }
 
+TEST(RunPlot, AStoppedPlotIsStillConvertedToJwc) {
+    PlotDir dir;
+    HeadlessConsole keys;
+    Console console(keys);
+    keys.pushKey(keys::kEsc);
+    PlotMenuState menu;
+    menu.commandLineMode = true;
+    menu.commandLineKey = "J";
+    menu.plotFileName = "T";
+    ProfileProject p = layoutProject(1);
+    PlotOutput out;
+    PlotTransform t;
+    PlotFrame frame;
+    PlotRunEnd end = runPlot(console, p, dir.work, menu, out, t, frame);
+    EXPECT_EQ(end.exitStatus, 0);
+    EXPECT_TRUE(fs::exists(dir.root / "T.jwc"));
+    EXPECT_FALSE(fs::exists(dir.root / "T.hpl"));  // consumed by the converter
+    EXPECT_EQ(menu.plotDestination, 0);
+}
+
 TEST(RunPlot, OriginModesPlaceTheFirstStation) {
     struct Case {
         float mode;
