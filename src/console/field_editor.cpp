@@ -81,6 +81,22 @@ std::string numberPattern(int width, int decimals) {
            std::string(static_cast<std::size_t>(decimals), '#');
 }
 
+// The field as it stays on the screen. After an edit the field's edit
+// background is taken away again: with the display colour alone it would
+// stay on (yellow on yellow for the 6/6 fields, which cannot be read). A
+// display-only call keeps the background the caller set.
+void finalDisplay(Console& c, const std::string& pattern, const FormatArg& value, int row, int column,
+                  int displayColour, bool afterEdit) {
+    moveCursor(c, row, column);
+    setCursor(c, false);
+    if (afterEdit) {
+        setColour(c, displayColour, kBlack);
+    } else {
+        setColour(c, displayColour);
+    }
+    printFormatted(c, pattern, {value});
+}
+
 }  // namespace
 
 void editTextField(Console& c, std::string& value, int column, int row, int width, int editColour, int displayColour,
@@ -121,10 +137,7 @@ void editTextField(Console& c, std::string& value, int column, int row, int widt
         }
         if (!buffer.empty()) value = buffer;
     }
-    moveCursor(c, row, column);
-    setCursor(c, false);
-    setColour(c, displayColour);
-    printFormatted(c, pattern, {value});
+    finalDisplay(c, pattern, value, row, column, displayColour, allowedKeys != "ret");
 }
 
 void editNumberField(Console& c, double& value, int column, int row, int width, int decimals, int editColour,
@@ -187,10 +200,7 @@ void editNumberField(Console& c, double& value, int column, int row, int width, 
             value = numericPrefixValue(buffer);
         }
     }
-    moveCursor(c, row, column);
-    setCursor(c, false);
-    setColour(c, displayColour);
-    printFormatted(c, pattern, {value});
+    finalDisplay(c, pattern, value, row, column, displayColour, allowedKeys != "ret");
 }
 
 }  // namespace tavik

@@ -183,6 +183,7 @@ int ansiColour(int code) {
 
 std::string renderScreen(const ScreenModel& model, TerminalView& view) {
     std::string out;
+    int atRow = 0, atColumn = 0;
     bool full = !view.valid;
     if (full) {
         out += "\x1b[0;37;40m\x1b[2J";
@@ -218,16 +219,28 @@ std::string renderScreen(const ScreenModel& model, TerminalView& view) {
             bool pair = !cell.trail && isTrailAt(now, c + 1);
             int width = pair ? 2 : 1;
             if (cell.fg != view.fg || cell.bg != view.bg) {
-                out += "\x1b[0;3";
-                appendNumber(out, ansiColour(cell.fg));
-                out += ";4";
-                appendNumber(out, ansiColour(cell.bg));
+                // Only the part of the colour that changed; nothing else is
+                // ever set, so no reset is needed.
+                out += "\x1b[";
+                if (cell.fg != view.fg) {
+                    out += '3';
+                    appendNumber(out, ansiColour(cell.fg));
+                }
+                if (cell.bg != view.bg) {
+                    if (cell.fg != view.fg) out += ';';
+                    out += '4';
+                    appendNumber(out, ansiColour(cell.bg));
+                }
                 out += 'm';
                 view.fg = cell.fg;
                 view.bg = cell.bg;
             }
             if (needPosition) moveTo(out, r + 1, c + 1);
             needPosition = false;
+            // Where the terminal's cursor stands after this character (0:
+            // not known, after a double-byte glyph or at the right margin).
+            atRow = r + 1;
+            atColumn = pair || c + width >= kScreenColumns ? 0 : c + width + 1;
             if (pair) {
                 char bytes[2] = {cell.byte, now[c + 1].byte};
                 DisplayGlyph g = displayGlyph(std::string_view(bytes, 2));
@@ -254,7 +267,9 @@ std::string renderScreen(const ScreenModel& model, TerminalView& view) {
     int visible = model.cursorVisible ? 1 : 0;
     int shape = model.cursorStart >= 12 ? 4 : 2;  // steady underline or steady block
     bool drew = !out.empty();
-    if (drew && view.cursorVisible != 0) {  // no cursor flicker while drawing
+    // No cursor flicker while a larger part is drawn; a few cells (a cursor
+    // step in a table) are not worth the bytes.
+    if (out.size() > 64 && view.cursorVisible != 0) {
         out = "\x1b[?25l" + out;
         view.cursorVisible = 0;
     }
@@ -264,11 +279,10 @@ std::string renderScreen(const ScreenModel& model, TerminalView& view) {
         out += " q";
         view.cursorShape = shape;
     }
-    if (drew || row != view.cursorRow || column != view.cursorColumn) {
-        moveTo(out, row, column);
-        view.cursorRow = row;
-        view.cursorColumn = column;
-    }
+    bool there = drew ? (atRow == row && atColumn == column) : (row == view.cursorRow && column == view.cursorColumn);
+    if (!there) moveTo(out, row, column);
+    view.cursorRow = row;
+    view.cursorColumn = column;
     if (visible != view.cursorVisible) {
         out += visible ? "\x1b[?25h" : "\x1b[?25l";
         view.cursorVisible = visible;

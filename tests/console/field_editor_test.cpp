@@ -164,8 +164,10 @@ TEST_F(FieldEditor, TextFieldTyping) {
 TEST_F(FieldEditor, TextFieldWidthTwoAndTheColours) {
     EXPECT_EQ(text("AB", {keys::kReturn}, 2, ""), "AB");
     EXPECT_EQ(row(5).substr(9, 3), "AB ");
+    // After the edit the field shows in the display colour on black, never
+    // on its edit background.
     EXPECT_EQ(cell(5, 10).fg, kYellow);
-    EXPECT_EQ(cell(5, 10).bg, kMagenta);
+    EXPECT_EQ(cell(5, 10).bg, kBlack);
     text("hello", {"h", "i", keys::kReturn}, 8, "");
     EXPECT_EQ(row(5).substr(9, 9), "hi       ");
 }

@@ -41,9 +41,16 @@ TEST_F(Render, FirstRenderClearsAndDrawsEveryCell) {
 
 TEST_F(Render, OneChangedCellIsPositionedAndColoured) {
     put(3, 5, 'X', false, 6, 0);
-    EXPECT_EQ(renderScreen(model, view), "\x1b[0;33;40m\x1b[3;5HX\x1b[1;1H");
-    put(3, 6, 'Y', false, 6, 3);  // yellow on magenta
-    EXPECT_EQ(renderScreen(model, view), "\x1b[0;33;45m\x1b[3;6HY\x1b[1;1H");
+    EXPECT_EQ(renderScreen(model, view), "\x1b[33m\x1b[3;5HX\x1b[1;1H");
+    put(3, 6, 'Y', false, 6, 3);  // yellow on magenta: only the background changes
+    EXPECT_EQ(renderScreen(model, view), "\x1b[45m\x1b[3;6HY\x1b[1;1H");
+    put(4, 1, 'Z', false, 2, 4);  // both change
+    EXPECT_EQ(renderScreen(model, view), "\x1b[31;42m\x1b[4;1HZ\x1b[1;1H");
+    // The cursor needs no move when drawing left it where it belongs.
+    model.row = 4;
+    model.column = 3;
+    put(4, 2, 'W', false, 2, 4);
+    EXPECT_EQ(renderScreen(model, view), "\x1b[4;2HW");
 }
 
 TEST_F(Render, DoubleByteCharacters) {
@@ -77,9 +84,14 @@ TEST_F(Render, CursorShapeAndVisibility) {
     EXPECT_EQ(renderScreen(model, view), "\x1b[4 q\x1b[5;10H\x1b[?25h");
     model.cursorStart = 8;
     EXPECT_EQ(renderScreen(model, view), "\x1b[2 q");
-    // Drawing hides the cursor meanwhile.
+    // A few cells are drawn with the cursor left on; a larger part hides it
+    // meanwhile.
     put(1, 1, 'k');
-    EXPECT_EQ(renderScreen(model, view), "\x1b[?25l\x1b[1;1Hk\x1b[5;10H\x1b[?25h");
+    EXPECT_EQ(renderScreen(model, view), "\x1b[1;1Hk\x1b[5;10H");
+    for (int c = 1; c <= 70; ++c) put(2, c, 'm');
+    std::string big = renderScreen(model, view);
+    EXPECT_EQ(big.substr(0, 12), "\x1b[?25l\x1b[2;1H");
+    EXPECT_EQ(big.substr(big.size() - 13), "\x1b[5;10H\x1b[?25h");
     model.cursorVisible = false;
     EXPECT_EQ(renderScreen(model, view), "\x1b[?25l");
 }
