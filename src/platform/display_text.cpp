@@ -46,6 +46,15 @@ std::string displayUtf8(std::string_view s) {
     std::string out;
     out.reserve(s.size() * 3 / 2);
     for (std::size_t i = 0; i < s.size();) {
+        // Printable ASCII, most of every line, goes through as it is.
+        std::size_t run = i;
+        while (run < s.size() && static_cast<unsigned char>(s[run]) >= 0x20 && static_cast<unsigned char>(s[run]) < 0x7F)
+            ++run;
+        if (run > i) {
+            out.append(s, i, run - i);
+            i = run;
+            continue;
+        }
         std::size_t n = sjisCharLength(s, i);
         out += displayGlyph(s.substr(i, n)).utf8;
         i += n;

@@ -58,8 +58,15 @@ PlainConsole::PlainConsole(int outFd, bool sjisOutput) : out_(outFd), sjis_(sjis
 
 PlainConsole::~PlainConsole() { flush(); }
 
+void PlainConsole::flush() {
+    endLine(false);
+    writeAll(pending_);
+    pending_.clear();
+}
+
 std::string PlainConsole::readKey(bool wait) {
     if (!wait) return "";
+    flush();
     if (++waits_ > 1000) {
         flush();
         throw ConsoleInputEnded("tavik: no keyboard input (standard input is not a terminal)");
@@ -69,6 +76,16 @@ std::string PlainConsole::readKey(bool wait) {
 
 void PlainConsole::textPrinted(std::string_view text, bool lineEnd) {
     for (std::size_t i = 0; i < text.size();) {
+        // Everything up to the next possible line end in one piece (CR and LF
+        // are never the second byte of a double-byte character).
+        std::size_t stop = text.find_first_of("\r\n", i);
+        if (stop == std::string_view::npos) stop = text.size();
+        if (stop > i) {
+            line_.append(text.substr(i, stop - i));
+            lineStarted_ = true;
+            i = stop;
+            continue;
+        }
         std::size_t n = sjisCharLength(text, i);
         if (n == 1 && (text[i] == '\r' || text[i] == '\n')) {
             // A CR LF pair is one line end.
@@ -100,6 +117,14 @@ void PlainConsole::endLine(bool explicitEnd) {
 }
 
 void PlainConsole::writeOut(const std::string& bytes) {
+    pending_ += bytes;
+    if (pending_.size() >= 32768) {
+        writeAll(pending_);
+        pending_.clear();
+    }
+}
+
+void PlainConsole::writeAll(const std::string& bytes) {
     const char* p = bytes.data();
     std::size_t n = bytes.size();
     while (n > 0) {

@@ -27,8 +27,9 @@ public:
     void screenCleared() override { endLine(false); }
     void cursorMoved() override { endLine(false); }
 
-    // Writes out a line that has been started but not ended.
-    void flush() { endLine(false); }
+    // Writes out a line that has been started but not ended, and everything
+    // held back so far.
+    void flush();
 
 private:
     // Ends the current line; a line of nothing but blanks that was never
@@ -38,7 +39,10 @@ private:
 
     int out_;
     bool sjis_;
+    void writeAll(const std::string& bytes);
+
     std::string line_;
+    std::string pending_;  // finished lines not yet written (one write per few KB)
     bool lineStarted_ = false;
     int waits_ = 0;
 };

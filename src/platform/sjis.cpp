@@ -8,16 +8,35 @@
 namespace tavik {
 namespace {
 
+// The two conversion descriptors, opened once per thread: opening one costs
+// far more than converting a line.
+struct Descriptors {
+    iconv_t toSjis = reinterpret_cast<iconv_t>(-1);
+    iconv_t fromSjis = reinterpret_cast<iconv_t>(-1);
+    ~Descriptors() {
+        if (toSjis != reinterpret_cast<iconv_t>(-1)) iconv_close(toSjis);
+        if (fromSjis != reinterpret_cast<iconv_t>(-1)) iconv_close(fromSjis);
+    }
+};
+
+iconv_t descriptor(const char* to, const char* from, bool fromSjis) {
+    thread_local Descriptors d;
+    iconv_t& cd = fromSjis ? d.fromSjis : d.toSjis;
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        cd = iconv_open(to, from);
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+    return cd;
+}
+
 // One conversion step through iconv. Invalid or unmappable input characters
 // are replaced by `replacement` and skipped; the whole input is always
 // consumed.
 TextConversion convert(const char* to, const char* from, std::string_view input,
                        std::string_view replacement, bool fromSjis) {
     TextConversion result;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-    }
+    iconv_t cd = descriptor(to, from, fromSjis);
     result.text.reserve(input.size() * 3 / 2 + 4);
     char* in = const_cast<char*>(input.data());
     std::size_t inLeft = input.size();
@@ -55,7 +74,7 @@ TextConversion convert(const char* to, const char* from, std::string_view input,
         inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    iconv_close(cd);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     return result;
 }
 
