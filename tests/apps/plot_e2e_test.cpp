@@ -28,6 +28,9 @@ namespace fs = std::filesystem;
 
 const std::string kBinary = std::string(TAVIK_BINARY_DIR) + "/bin/tavik";
 const fs::path kExamples = fs::path(TAVIK_SOURCE_DIR) / "examples";
+// A home with an A3 frame, so that the expected pixels below stay put
+// whatever frame the bundled example home carries.
+const fs::path kHome = fs::path(TAVIK_TEST_DATA) / "drawing" / "home";
 
 int runCommand(const std::string& command, std::string& output) {
     FILE* p = popen(command.c_str(), "r");
@@ -88,7 +91,7 @@ protected:
         dir = mkdtemp(tmpl);
         for (const auto& e : fs::directory_iterator(kExamples / "data"))
             if (e.path().stem() == "SAMPLE") fs::copy_file(e.path(), dir / e.path().filename());
-        std::string command = "cd '" + dir.string() + "' && TAVIK='" + (kExamples / "home").string() + "' '" +
+        std::string command = "cd '" + dir.string() + "' && TAVIK='" + kHome.string() + "' '" +
                               kBinary + "' sample f < /dev/null 2>&1";
         status = runCommand(command, output);
     }
@@ -99,7 +102,7 @@ TEST_F(SamplePlot, BatchRunWritesAPlotFileThatHp2xxReadsWithoutUnexpectedEvents)
     ASSERT_EQ(status, 0) << output;
     std::string hpl = slurp(dir / "SAMPLE.hpl");
     ASSERT_GT(hpl.size(), 1000u) << output;
-    // Frame of examples/home/waku.mem: P1 (0, 0), P2 (16158, 11040).
+    // Frame of the test home's waku.mem: P1 (0, 0), P2 (16158, 11040).
     EXPECT_EQ(hpl.substr(0, hpl.find("\r\n") + 2),
               "IW           0.000          0.000      16158.000      11040.000;\r\n");
     EXPECT_EQ(hpl.substr(hpl.size() - 12), "SP 0;\r\nNR;\r\n");
