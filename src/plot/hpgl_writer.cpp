@@ -260,6 +260,9 @@ void selectPen(PlotOutput& out, float boldPen, float& pen) {
         writeRecord(out, "SP 1;");
     } else {
         if (pen > 8) pen = 8;
+        // A negative number (-99 marks a missing value) is no pen: it would
+        // make the record "SP%-99;", which no plotter reads. Pen 1 is taken.
+        if (pen < 0) pen = 1;
         float index = std::nearbyint(pen);
         if (!(index >= 0)) index = 0;  // never a negative index
         out.penColour = out.penColourTable[static_cast<std::size_t>(index)];

@@ -49,7 +49,10 @@ struct Scratch {
 
 // A tmux server of our own (its own socket), one 80 x 25 window.
 struct Tmux {
-    std::string socket = "tavik-e2e-" + std::to_string(getpid());
+    // One socket per session: a server being killed by the previous test
+    // must never be the one the next test talks to.
+    static inline int sessions = 0;
+    std::string socket = "tavik-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
     std::string tmux = "tmux -L " + socket + " -f /dev/null ";
     bool start(const std::string& shellCommand) {
         return run(tmux + "new-session -d -x 80 -y 25 -s t " + quoted(shellCommand) + " 2>&1").status == 0;

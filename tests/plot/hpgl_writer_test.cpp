@@ -38,6 +38,11 @@ TEST(SelectPen, PensAboveEightAreCappedInTheCallersVariable) {
     selectPen(b.out, 1, pen);
     EXPECT_EQ(b.take(), "SP 0;\r\n");
     EXPECT_EQ(b.out.penColour, 0);
+    // A missing value (-99) is no pen number: pen 1, never "SP%-99;".
+    pen = -99;
+    selectPen(b.out, 1, pen);
+    EXPECT_EQ(b.take(), "SP 1;\r\n");
+    EXPECT_EQ(pen, 1);
 }
 
 TEST(SelectPen, SetsTheTextColourOfTheEcho) {
