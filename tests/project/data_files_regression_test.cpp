@@ -1,0 +1,98 @@
+// Project files found by fuzzing the reader and the writer, kept as ordinary
+// tests.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "console/console.h"
+#include "platform/headless_console.h"
+#include "platform/sjis.h"
+#include "project/data_files.h"
+#include "project/profile_project.h"
+
+namespace tavik {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string fixture(const std::string& name) { return readBytes(fs::path(TAVIK_TEST_DATA) / "project" / name); }
+
+ProjectFileContents roundSetWithMain(const std::string& mainFile) {
+    ProjectFileContents set;
+    set.name = "round";
+    set.mainFile = fixture(mainFile);
+    set.groundLines[1] = fixture("round.JG1");
+    set.groundLines[2] = fixture("round.JG2");
+    set.decorationFile = fixture("round.JK");
+    return set;
+}
+
+// A value that fills its whole field in the two runs of fields written with
+// no blank between them (the settings, "#######.###", and the item
+// placements, "####") joins the digits of its neighbour, and the file cannot
+// be read again. Such a project is not saved, and the message says why. A
+// value one character shorter keeps its blank, a minus sign separates as well,
+// and the first field of a line has no neighbour before it: those are saved
+// and read back.
+TEST(DataFilesRegression, AValueThatWouldJoinItsNeighbourIsNotSaved) {
+    HeadlessConsole backend;
+    Console console(backend);
+    std::string message;
+    const std::string refused = sjis(u8"」が欄の幅いっぱいで隣の値とつながるため保存できません");
+
+    // A hand-edited main file with the placement 7000 (blank-separated, so it
+    // reads) once wrote "   07000", and the saved set no longer opened.
+    ProfileProject p;
+    resetForStartup(p);
+    ASSERT_TRUE(loadProjectContents(p, roundSetWithMain("joined_placement.td"), console, message)) << toUtf8(message);
+    p.currentFileName = "round";
+    ASSERT_EQ(p.itemPlacement(4), 7000);
+    std::vector<ProjectFile> files;
+    EXPECT_FALSE(projectFileSet(p, files, message));
+    EXPECT_EQ(toUtf8(message), toUtf8("round.td" + sjis(u8": 値「7000") + refused));
+
+    p.itemPlacement(4) = 999;
+    ProfileProject q = p;
+    q.settings(2, 3) = 1234567.0f;
+    EXPECT_FALSE(projectFileSet(q, files, message));
+    EXPECT_EQ(toUtf8(message), toUtf8("round.td" + sjis(u8": 値「1234567.000") + refused));
+
+    q = p;
+    q.itemPlacement(5) = -100;
+    q.settings(1, 5) = 1234567.0f;
+    q.settings(2, 5) = 999999.0f;
+    q.settings(3, 5) = -100000.0f;
+    ASSERT_TRUE(projectFileSet(q, files, message)) << toUtf8(message);
+    const std::string& main = files[0].contents;
+    EXPECT_NE(main.find("\r\n   1   1   0 999-100   2   2   1   2   2   0   0\r\n"), std::string::npos);
+    EXPECT_NE(main.find("\r\n1234567.000 999999.000-100000.000\r\n"), std::string::npos);
+
+    ProjectFileContents written;
+    written.name = "again";
+    written.mainFile = main;
+    written.groundLines[1] = files[1].contents;
+    written.groundLines[2] = files[2].contents;
+    written.decorationFile = files[3].contents;
+    ProfileProject again;
+    resetForStartup(again);
+    ASSERT_TRUE(loadProjectContents(again, written, console, message)) << toUtf8(message);
+    EXPECT_EQ(again.itemPlacement(4), 999);
+    EXPECT_EQ(again.itemPlacement(5), -100);
+    EXPECT_EQ(again.settings(1, 5), 1234567.0f);
+    EXPECT_EQ(again.settings(2, 5), 999999.0f);
+    EXPECT_EQ(again.settings(3, 5), -100000.0f);
+}
+
+}  // namespace
+}  // namespace tavik
