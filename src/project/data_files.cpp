@@ -465,6 +465,22 @@ bool appendQuoted(std::string& out, const std::string& text, const std::string& 
     return true;
 }
 
+// The settings and the item placements are written with no blank between
+// their fields: a value that fills its whole field with digits would join
+// the one before it and the file could not be read again. (A minus sign or
+// the "%" of an overflow still separates.)
+bool fieldsStayApart(std::string_view pattern, const std::vector<FormatArg>& values, const std::string& where,
+                     std::string& message) {
+    for (std::size_t k = 1; k < values.size(); ++k) {
+        std::string field = formatWithPattern(pattern, {values[k]});
+        if (!field.empty() && field[0] >= '0' && field[0] <= '9') {
+            message = where + sjis(u8": 値「") + field + sjis(u8"」が欄の幅いっぱいで隣の値とつながるため保存できません");
+            return false;
+        }
+    }
+    return true;
+}
+
 // True when every item pattern is a single field with nothing around it
 // ("#####.###", "####", "&    &"), as the item layout makes them.
 bool allSingleFields(const ProfileProject& p, int items) {
@@ -509,7 +525,11 @@ bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, st
     out.reserve(static_cast<std::size_t>(stations + 40) * static_cast<std::size_t>(items + 1) * 12);
     out += kHeader;
     out += kLineEnd;
-    for (int r = 1; r <= 10; ++r) appendValues(out, "#######.###", {p.settings(1, r), p.settings(2, r), p.settings(3, r)});
+    for (int r = 1; r <= 10; ++r) {
+        std::vector<FormatArg> row = {p.settings(1, r), p.settings(2, r), p.settings(3, r)};
+        if (!fieldsStayApart("#######.###", row, mainName, message)) return false;
+        appendValues(out, "#######.###", row);
+    }
 
     std::vector<FormatArg> values;
     for (int k = 1; k <= 2 * groundLines + 2; ++k) values.emplace_back(p.penCountPairs(k));
@@ -519,6 +539,7 @@ bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, st
     appendValues(out, " #######", values);
     values.clear();
     for (int k = 1; k <= 2 * items; ++k) values.emplace_back(p.itemPlacement(k));
+    if (!fieldsStayApart("####", values, mainName, message)) return false;
     appendValues(out, "####", values);
     for (int i = 1; i <= items; ++i) {
         out += p.itemFormat(i);
