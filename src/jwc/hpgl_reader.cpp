@@ -357,7 +357,14 @@ bool runHandler(HpglReader& r, Handler h, HpglEvent& e) {
         }
         case Handler::LT: {
             HpglNumber v = parameterOf(r.instruction, 1);
-            if (v.valid) s.lineType = v.value == 0 ? 1.0f : v.value;
+            if (v.valid) {
+                s.lineType = v.value == 0 ? 1.0f : v.value;
+                // A second parameter only when there is a comma: asked for
+                // anyway, "LT-3;" would give its first one again.
+                HpglNumber length = parameterOf(r.instruction, 2);
+                bool given = r.instruction.find(',') != std::string_view::npos;
+                s.lineTypeLength = given && length.valid ? length.value : 0.0f;
+            }
             return false;
         }
         case Handler::PA: {
@@ -414,6 +421,7 @@ bool runHandler(HpglReader& r, Handler h, HpglEvent& e) {
                     e.to = p;
                     e.pen = s.pen;
                     e.lineType = s.lineType;
+                    e.lineTypeLength = s.lineTypeLength;
                     s.current = p;
                     s.lastLineEnd = p;
                     return true;
@@ -470,6 +478,7 @@ bool runHandler(HpglReader& r, Handler h, HpglEvent& e) {
                 e.sweep = sweep.value;
                 e.pen = s.pen;
                 e.lineType = s.lineType;
+                e.lineTypeLength = s.lineTypeLength;
             }
             return true;
         }
@@ -483,6 +492,7 @@ bool runHandler(HpglReader& r, Handler h, HpglEvent& e) {
                 e.radius = radius.value;
                 e.pen = s.pen;
                 e.lineType = s.lineType;
+                e.lineTypeLength = s.lineTypeLength;
             }
             return true;
         }

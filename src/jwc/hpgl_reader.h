@@ -100,6 +100,7 @@ struct HpglReaderState {
     HpglPoint origin;       // from "IW"
     float pen = 1;          // "SP"; 0 or missing is 1
     float lineType = 1;     // "LT" parameter 1; 0 or missing is 1
+    float lineTypeLength = 0;  // "LT" parameter 2: pattern length in % of the P1-P2 diagonal; 0 when not given
     int charSet = 0;        // 0 none yet, 1 standard ("SS"), 2 alternate/Kanji ("SA")
     HpglPoint current;      // the current point
     HpglPoint last;         // last coordinate pair seen (arc pass)
@@ -136,6 +137,7 @@ struct HpglEvent {
     float radius = 0;  // Circle: plotter units
     float pen = 1;
     float lineType = 1;
+    float lineTypeLength = 0;  // Line, Arc, Circle: the "LT" pattern length
     // Label: the text (Shift-JIS), valid until the next call of nextHpglEvent.
     std::string_view text;
     int charSet = 0;

@@ -1,0 +1,197 @@
+// hpglp: prints the HP-GL file of a plot, as a PDF page of the drawing's
+// frame, on the default CUPS printer or into a PDF file.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "jwc/dxf_writer.h"
+#include "pdf_renderer.h"
+#include "platform/files.h"
+#include "platform/plain_console.h"
+#include "platform/sjis.h"
+#include "printer.h"
+
+namespace {
+
+void printUsage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: hpglp [-printer=N] [-o FILE.pdf] FILE[.hpl]\n"
+                 "\n"
+                 "Renders the HP-GL plot FILE.hpl as a vector PDF of the size of its frame\n"
+                 "(grown to hold a drawing that goes beyond it): pens as line widths and\n"
+                 "colours, labels as text in a Japanese font (IPA Gothic or Noto Sans CJK JP,\n"
+                 "found through fontconfig).\n"
+                 "\n"
+                 "  -printer=1   send it to the default CUPS printer (`lpstat -d`) with `lp`;\n"
+                 "               without a default printer FILE.pdf is written beside the\n"
+                 "               input instead, and a line says so\n"
+                 "  -printer=0   no printer: write the PDF (the default)\n"
+                 "  -o FILE.pdf  write the PDF there (also when it is printed)\n"
+                 "  --help       this text\n"
+                 "\n"
+                 "Exit status 0 when the drawing was printed or its PDF written, 1 when not,\n"
+                 "2 for bad arguments. A PDF file is replaced only by a complete file.\n");
+}
+
+int badArguments(const char* what, const char* arg) {
+    std::fprintf(stderr, "hpglp: %s%s\n", what, arg);
+    printUsage(stderr);
+    return 2;
+}
+
+// Internal texts (Shift-JIS) as the terminal shows them.
+std::string shown(const std::string& sjisText) {
+    return tavik::localeUsesShiftJis() ? sjisText : tavik::toUtf8(sjisText);
+}
+
+int failure(const std::string& line) {
+    std::fprintf(stderr, "hpglp: %s\n", shown(line).c_str());
+    return 1;
+}
+
+void say(const std::string& line) {
+    std::fprintf(stdout, "hpglp: %s\n", shown(line).c_str());
+    std::fflush(stdout);
+}
+
+bool toInternal(const char* arg, std::string& out) {
+    if (tavik::localeUsesShiftJis()) {
+        out = arg;
+        return true;
+    }
+    tavik::TextConversion t = tavik::utf8ToSjis(arg);
+    out = t.text;
+    return t.ok;
+}
+
+bool endsWithNoCase(std::string_view s, std::string_view suffix) {
+    if (s.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        char a = s[s.size() - suffix.size() + i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (a != suffix[i]) return false;
+    }
+    return true;
+}
+
+std::string withExtension(std::string_view path, std::string_view extension) {
+    std::string dir = tavik::directoryPart(path);
+    std::string name = tavik::namePart(path);
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return dir + name + std::string(extension);
+}
+
+// The PDF in a temporary file for lp, removed again when it is spooled.
+struct TemporaryFile {
+    std::string path;
+    ~TemporaryFile() {
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+};
+
+bool writeTemporary(const std::string& bytes, TemporaryFile& t, std::string& error) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/hpglp-XXXXXX.pdf";
+    int fd = ::mkstemps(pattern.data(), 4);
+    if (fd < 0) {
+        error = "cannot create a temporary file in " + std::string(dir && *dir ? dir : "/tmp");
+        return false;
+    }
+    t.path = pattern;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            ::close(fd);
+            error = "cannot write the temporary file " + t.path;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        error = "cannot write the temporary file " + t.path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* file = nullptr;
+    const char* outArg = nullptr;
+    int printer = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
+            printUsage(stdout);
+            return 0;
+        }
+        if (a.starts_with("-printer=") || a.starts_with("--printer=")) {
+            std::string_view n = a.substr(a.find('=') + 1);
+            if (n == "0") printer = 0;
+            else if (n == "1") printer = 1;
+            else return badArguments("the printer must be 0 (none) or 1 (the default printer): ", argv[i]);
+        } else if (a == "-o") {
+            if (i + 1 >= argc) return badArguments("missing file name after ", argv[i]);
+            outArg = argv[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            return badArguments("unknown option ", argv[i]);
+        } else if (file) {
+            return badArguments("more than one file: ", argv[i]);
+        } else {
+            file = argv[i];
+        }
+    }
+    if (!file) return badArguments("no file given", "");
+    std::string path, outPath;
+    if (!toInternal(file, path)) return badArguments("the file name has characters Shift-JIS cannot hold: ", file);
+    if (outArg && !toInternal(outArg, outPath))
+        return badArguments("the file name has characters Shift-JIS cannot hold: ", outArg);
+
+    std::string input = tavik::fileExistsNoCase(path) ? tavik::findPathNoCase(path) : std::string();
+    if (input.empty() && !endsWithNoCase(path, ".hpl") && tavik::fileExistsNoCase(path + ".hpl"))
+        input = tavik::findPathNoCase(path + ".hpl");
+    if (input.empty()) return failure(path + ": no such plot file");
+
+    std::string hpgl, error;
+    if (!tavik::readWholeFile(input, hpgl, error)) return failure(error);
+    tavik::HpglDrawing drawing = tavik::readHpglDrawing(hpgl);
+    std::string title = shown(tavik::namePart(input));
+    tavik::PdfResult pdf = tavik::renderPdf(drawing, title);
+    if (!pdf.ok) return failure(input + ": " + pdf.error);
+    if (!drawing.labels.empty() && !pdf.fontHasKanji)
+        std::fprintf(stderr, "hpglp: no Japanese font found through fontconfig: Kanji labels may not show\n");
+
+    // A drawing larger than its frame is not cut off: the page grows.
+    const std::string grown = tavik::pageOf(drawing).grownBeyondFrame ? " (the page is larger than the frame: the drawing goes beyond it)" : "";
+    std::string pdfPath = tavik::pathForWriting(outArg ? outPath : withExtension(input, ".pdf"));
+    if (printer == 1) {
+        std::string name = tavik::defaultPrinter();
+        if (!name.empty()) {
+            TemporaryFile spool;
+            if (!writeTemporary(pdf.bytes, spool, error)) return failure(error);
+            if (!tavik::sendToPrinter(name, title, spool.path, error)) {
+                // The page is not lost: it is kept as a PDF file.
+                std::string kept;
+                if (tavik::writeFileAtomically(pdfPath, pdf.bytes, kept))
+                    return failure(error + "; wrote " + pdfPath + " instead");
+                return failure(error);
+            }
+            if (outArg) {
+                if (!tavik::writeFileAtomically(pdfPath, pdf.bytes, error)) return failure(error);
+                say("sent " + input + " to the printer " + name + " and wrote " + pdfPath + grown);
+            } else {
+                say("sent " + input + " to the printer " + name + grown);
+            }
+            return 0;
+        }
+    }
+    if (!tavik::writeFileAtomically(pdfPath, pdf.bytes, error)) return failure(error);
+    say(std::string(printer == 1 ? "no default printer: " : "") + "wrote " + pdfPath + grown);
+    return 0;
+}

@@ -1,0 +1,269 @@
+#include "pdf_renderer.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "platform/sjis.h"
+
+namespace tavik {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// PDF points per plotter unit (1/40 mm).
+constexpr double kPointsPerUnit = 72.0 / 25.4 / kPlotterUnitsPerMm;
+
+// Widths after the usual drafting pens, one colour each, all dark enough on
+// white paper.
+const std::array<PrintPen, 8> kPens = {{
+    {0.18, 0.00, 0.00, 0.00},  // 1 black
+    {0.25, 0.80, 0.00, 0.00},  // 2 red
+    {0.35, 0.00, 0.50, 0.00},  // 3 green
+    {0.25, 0.00, 0.00, 0.80},  // 4 blue
+    {0.50, 0.60, 0.00, 0.60},  // 5 magenta
+    {0.18, 0.00, 0.45, 0.55},  // 6 teal
+    {0.70, 0.00, 0.00, 0.00},  // 7 black, bold
+    {0.13, 0.40, 0.40, 0.40},  // 8 grey
+}};
+
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// A Japanese font through fontconfig: the first of the preferred families
+// that is there, else whatever fontconfig offers for Japanese.
+struct LabelFont {
+    FcPattern* pattern = nullptr;
+    std::string file;
+    bool hasKanji = false;
+    ~LabelFont() {
+        if (pattern) FcPatternDestroy(pattern);
+    }
+};
+
+bool findFont(LabelFont& font) {
+    if (!FcInit()) return false;
+    for (const char* request : {"IPAGothic:lang=ja", "Noto Sans CJK JP:lang=ja", "sans-serif:lang=ja"}) {
+        FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(request));
+        if (!p) continue;
+        FcConfigSubstitute(nullptr, p, FcMatchPattern);
+        FcDefaultSubstitute(p);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, p, &result);
+        FcPatternDestroy(p);
+        if (!match) continue;
+        FcCharSet* chars = nullptr;
+        // 漢 (U+6F22) and あ (U+3042): a font that has them sets the labels.
+        bool kanji = FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
+                     FcCharSetHasChar(chars, 0x6F22) && FcCharSetHasChar(chars, 0x3042);
+        FcChar8* file = nullptr;
+        std::string path = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch
+                               ? std::string(reinterpret_cast<const char*>(file))
+                               : std::string();
+        if (kanji || !font.pattern) {
+            if (font.pattern) FcPatternDestroy(font.pattern);
+            font.pattern = match;
+            font.file = path;
+            font.hasKanji = kanji;
+            if (kanji) return true;
+        } else {
+            FcPatternDestroy(match);
+        }
+    }
+    return font.pattern != nullptr;
+}
+
+// Plotter units (origin at P1, y up) to PDF user space (points, y down).
+struct PageMapping {
+    HpglBox box;
+    double x(double px) const { return (px - box.low.x) * kPointsPerUnit; }
+    double y(double py) const { return (box.high.y - py) * kPointsPerUnit; }
+};
+
+void setPen(cairo_t* cr, int pen, HpglLineStyle style, double patternLength) {
+    const PrintPen& p = printPen(pen);
+    cairo_set_source_rgb(cr, p.red, p.green, p.blue);
+    cairo_set_line_width(cr, p.widthMm * kPlotterUnitsPerMm * kPointsPerUnit);
+    double period = patternLength * kPointsPerUnit;
+    if (style == HpglLineStyle::Dashed && period > 0) {
+        const double dashes[] = {period * 0.5, period * 0.5};
+        cairo_set_dash(cr, dashes, 2, 0);
+    } else if (style == HpglLineStyle::Chain && period > 0) {
+        // Long dash, gap, dot (a zero-length dash drawn as a round cap), gap.
+        const double dashes[] = {period * 0.8, period * 0.1, 0.0, period * 0.1};
+        cairo_set_dash(cr, dashes, 4, 0);
+    } else {
+        cairo_set_dash(cr, nullptr, 0, 0);
+    }
+}
+
+struct PenKey {
+    int pen = 0;
+    HpglLineStyle style = HpglLineStyle::Solid;
+    double patternLength = -1;
+    bool operator==(const PenKey&) const = default;
+};
+
+void drawStrokes(cairo_t* cr, const PageMapping& m, const HpglDrawing& d) {
+    // Runs of strokes with the same pen go into one path.
+    PenKey current;
+    bool open = false;
+    for (const HpglStroke& s : d.strokes) {
+        PenKey key{s.pen, s.style, s.patternLength};
+        if (!open || !(key == current)) {
+            if (open) cairo_stroke(cr);
+            setPen(cr, s.pen, s.style, s.patternLength);
+            current = key;
+            open = true;
+        }
+        cairo_move_to(cr, m.x(s.from.x), m.y(s.from.y));
+        cairo_line_to(cr, m.x(s.to.x), m.y(s.to.y));
+    }
+    if (open) cairo_stroke(cr);
+
+    for (const HpglArc& a : d.arcs) {
+        setPen(cr, a.pen, a.style, a.patternLength);
+        cairo_new_sub_path(cr);
+        // Counter-clockwise on paper is clockwise with y down.
+        double start = -a.startDegrees * kPi / 180;
+        double end = -(a.startDegrees + a.sweepDegrees) * kPi / 180;
+        if (a.circle) end = start - 2 * kPi;
+        cairo_arc_negative(cr, m.x(a.centre.x), m.y(a.centre.y), a.radius * kPointsPerUnit, start, end);
+        cairo_stroke(cr);
+    }
+}
+
+void drawLabels(cairo_t* cr, const PageMapping& m, const HpglDrawing& d, cairo_font_face_t* face) {
+    cairo_set_font_face(cr, face);
+    // The height of a capital letter of the font at size 1, to give the
+    // label's characters the label height.
+    cairo_set_font_size(cr, 1.0);
+    cairo_text_extents_t capital;
+    cairo_text_extents(cr, "H", &capital);
+    double capRatio = capital.height > 0.2 && capital.height < 1.5 ? capital.height : 0.73;
+
+    for (const HpglLabel& l : d.labels) {
+        const PrintPen& p = printPen(l.pen);
+        double h = l.height * kPointsPerUnit;
+        if (!(h > 0)) continue;
+        cairo_save(cr);
+        cairo_set_source_rgb(cr, p.red, p.green, p.blue);
+        cairo_translate(cr, m.x(l.position.x), m.y(l.position.y));
+        cairo_rotate(cr, -l.angleDegrees * kPi / 180);
+        // A single-byte character's cell is three quarters of the height
+        // wide: half an em of the font at 1.5 heights.
+        cairo_matrix_t fm;
+        cairo_matrix_init_scale(&fm, 1.5 * h, h / capRatio);
+        cairo_set_font_matrix(cr, &fm);
+        cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+
+        std::string utf8;
+        std::vector<cairo_glyph_t> glyphs;
+        std::vector<cairo_text_cluster_t> clusters;
+        double x = 0;
+        for (std::size_t i = 0; i < l.text.size();) {
+            std::size_t n = sjisCharLength(l.text, i);
+            double cell = labelCellWidth(l.text, i) * h;
+            std::string ch = sjisToUtf8(std::string_view(l.text).substr(i, n)).text;
+            i += n;
+            cairo_glyph_t* g = nullptr;
+            int count = 0;
+            if (cairo_scaled_font_text_to_glyphs(font, x, 0, ch.data(), static_cast<int>(ch.size()), &g, &count,
+                                                 nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
+                glyphs.insert(glyphs.end(), g, g + count);
+                clusters.push_back({static_cast<int>(ch.size()), count});
+                utf8 += ch;
+                cairo_glyph_free(g);
+            }
+            x += cell;
+        }
+        if (!glyphs.empty())
+            cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                                   static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
+                                   static_cast<cairo_text_cluster_flags_t>(0));
+        cairo_restore(cr);
+    }
+}
+
+}  // namespace
+
+const PrintPen& printPen(int pen) {
+    int index = pen >= 1 ? (pen - 1) % 8 : 0;
+    return kPens[static_cast<std::size_t>(index)];
+}
+
+PdfPage pageOf(const HpglDrawing& d) {
+    PdfPage page;
+    if (d.haveFrame) {
+        // The frame, and on each side where the drawing goes beyond it, the
+        // drawing and a margin.
+        page.box = d.frame;
+        if (!d.extents.empty) {
+            constexpr float kMargin = 5 * kPlotterUnitsPerMm;
+            if (d.extents.low.x < d.frame.low.x) page.box.low.x = d.extents.low.x - kMargin;
+            if (d.extents.low.y < d.frame.low.y) page.box.low.y = d.extents.low.y - kMargin;
+            if (d.extents.high.x > d.frame.high.x) page.box.high.x = d.extents.high.x + kMargin;
+            if (d.extents.high.y > d.frame.high.y) page.box.high.y = d.extents.high.y + kMargin;
+        }
+        page.grownBeyondFrame = !(page.box.low.x == d.frame.low.x && page.box.low.y == d.frame.low.y &&
+                                  page.box.high.x == d.frame.high.x && page.box.high.y == d.frame.high.y);
+    } else {
+        page.box = d.extents;
+    }
+    // Nothing to measure: a page of 10 cm square.
+    if (page.box.empty) page.box.add(0, 0);
+    if (page.box.high.x - page.box.low.x < 1) page.box.add(page.box.low.x + 4000, page.box.low.y);
+    if (page.box.high.y - page.box.low.y < 1) page.box.add(page.box.low.x, page.box.low.y + 4000);
+    return page;
+}
+
+PdfResult renderPdf(const HpglDrawing& drawing, const std::string& title) {
+    PdfResult result;
+    PdfPage page = pageOf(drawing);
+    PageMapping m{page.box};
+    double width = (static_cast<double>(page.box.high.x) - page.box.low.x) * kPointsPerUnit;
+    double height = (static_cast<double>(page.box.high.y) - page.box.low.y) * kPointsPerUnit;
+
+    std::string bytes;
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendToString, &bytes, width, height);
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "hpglp");
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+
+    drawStrokes(cr, m, drawing);
+
+    LabelFont font;
+    if (!drawing.labels.empty() && findFont(font)) {
+        result.fontFile = font.file;
+        result.fontHasKanji = font.hasKanji;
+        cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(font.pattern);
+        drawLabels(cr, m, drawing, face);
+        cairo_font_face_destroy(face);
+    }
+
+    cairo_show_page(cr);
+    cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        result.error = std::string("cannot render the PDF: ") + cairo_status_to_string(status);
+        return result;
+    }
+    result.bytes = std::move(bytes);
+    result.ok = true;
+    return result;
+}
+
+}  // namespace tavik
