@@ -2,9 +2,11 @@
 // by NUL bytes: the main file, the decoration file, then the ground line
 // files 1, 2, ... (a member the input does not reach is a missing file).
 // What was read is normalised, written back to memory and read again into
-// the same project, so loading one set over another is exercised too.
+// the same project, so loading one set over another is exercised too; the
+// written set must always load, and saving it again must not change it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,7 +74,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<ProjectFile> written;
     if (!projectFileSet(project, written, message)) return 0;
     if (written.empty() || written.front().extension != ".td") __builtin_trap();
+    // What the writer produced must open again: a save that cannot be read
+    // back would lose the user's work.
     ProjectFileContents again = asContents(written);
-    if (loadProjectContents(project, again, console, message)) normaliseAfterLoad(project);
+    if (!loadProjectContents(project, again, console, message)) {
+        std::fprintf(stderr, "the saved set does not load again: %s\n", message.c_str());
+        __builtin_trap();
+    }
+    normaliseAfterLoad(project);
+
+    // From then on the files stay as they are: loading our own save and
+    // saving it again gives the same bytes.
+    std::vector<ProjectFile> second;
+    if (!projectFileSet(project, second, message)) __builtin_trap();
+    if (!loadProjectContents(project, asContents(second), console, message)) __builtin_trap();
+    normaliseAfterLoad(project);
+    std::vector<ProjectFile> third;
+    if (!projectFileSet(project, third, message) || third.size() != second.size()) __builtin_trap();
+    for (std::size_t i = 0; i < second.size(); ++i) {
+        if (third[i].extension != second[i].extension || third[i].contents != second[i].contents) {
+            std::fprintf(stderr, "%s changes when saved again\n", second[i].extension.c_str());
+            __builtin_trap();
+        }
+    }
     return 0;
 }
