@@ -1,0 +1,157 @@
+// The tavkdxf command, run as a program; its DXF read back by ezdxf.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBin = std::string(TAVIK_BINARY_DIR) + "/bin/";
+const fs::path kSource(TAVIK_SOURCE_DIR);
+const fs::path kData = fs::path(TAVIK_TEST_DATA) / "outputs";
+// Debian's python3, which has python3-ezdxf.
+const std::string kPython = "/usr/bin/python3";
+
+int run(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    int st = pclose(p);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::string inQuotes(const fs::path& p) { return "'" + p.string() + "'"; }
+
+bool hasLine(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+long countLinesStartingWith(const std::string& text, const std::string& prefix) {
+    long n = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) n += line.rfind(prefix, 0) == 0;
+    return n;
+}
+
+class Tavkdxf : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tavik-tavkdxf-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    // tavkdxf in `dir` with its arguments; stderr into the output.
+    int tavkdxf(const std::string& args) {
+        return run("cd " + inQuotes(dir) + " && LC_ALL=C.UTF-8 " + inQuotes(kBin + "tavkdxf") + " " + args + " 2>&1",
+                   output);
+    }
+    std::string entities(const fs::path& dxf) {
+        std::string out;
+        EXPECT_EQ(run(kPython + " " + inQuotes(kData / "dxf_entities.py") + " " + inQuotes(dxf) + " 2>&1", out), 0) << out;
+        return out;
+    }
+    fs::path dir;
+    std::string output;
+};
+
+// The example project plotted to a file by tavik, then converted.
+TEST_F(Tavkdxf, TheSamplePlotReadsBackInEzdxf) {
+    for (const auto& e : fs::directory_iterator(kSource / "examples" / "data"))
+        if (e.path().stem() == "SAMPLE" && e.path().extension() != ".hpl" && e.path().extension() != ".png")
+            fs::copy_file(e.path(), dir / e.path().filename());
+    std::string log;
+    ASSERT_EQ(run("cd " + inQuotes(dir) + " && TAVIK=" + inQuotes(kSource / "examples" / "home") + " " +
+                      inQuotes(kBin + "tavik") + " SAMPLE F </dev/null 2>&1",
+                  log),
+              0)
+        << log;
+    std::ifstream in(dir / "SAMPLE.hpl", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string hpl = s.str();
+    ASSERT_GT(hpl.size(), 1000u);
+
+    ASSERT_EQ(tavkdxf("SAMPLE.hpl"), 0) << output;
+    EXPECT_EQ(output, "");
+    ASSERT_TRUE(fs::exists(dir / "SAMPLE.dxf"));
+    EXPECT_TRUE(fs::exists(dir / "SAMPLE.hpl"));  // the input stays; tavik removes it
+    const std::string e = entities(dir / "SAMPLE.dxf");
+    EXPECT_TRUE(hasLine(e, "version AC1015 cp932")) << e.substr(0, 200);
+    EXPECT_TRUE(hasLine(e, "audit errors 0 fixes 0")) << e.substr(0, 400);
+
+    // One entity per pen-down stroke with a point, per "AA", per "CI" and
+    // per label (each label that has text writes "CS0;CA101;DV0;" once).
+    long strokes = 0;
+    for (const char* digit : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "-"})
+        for (std::string pad = ""; pad.size() <= 8; pad += " ")
+            strokes += countLinesStartingWith(hpl, "PD " + pad + digit);
+    EXPECT_GT(strokes, 100);
+    EXPECT_EQ(countLinesStartingWith(e, "LINE "), strokes);
+    EXPECT_EQ(countLinesStartingWith(e, "ARC "), countLinesStartingWith(hpl, "AA "));
+    EXPECT_EQ(countLinesStartingWith(e, "CIRCLE "), countLinesStartingWith(hpl, "CI "));
+    EXPECT_EQ(countLinesStartingWith(e, "TEXT "), countLinesStartingWith(hpl, "CS0;CA101;DV0;"));
+
+    // The frame corner P1 is (0, 0); 40 plotter units are a millimetre.
+    // "SP 1; PA; PU 4520,6880; PD 4520,9020;": the first station's line.
+    EXPECT_TRUE(hasLine(e, "LINE PEN1 BYLAYER 1.000 113.000 172.000 113.000 225.500")) << e;
+    // "SP 2; ... PU 4520,8340; PD; AA 4520,8680,90;" and on from (4860, 8680):
+    // the two quarters of the manhole's half circle.
+    EXPECT_TRUE(hasLine(e, "ARC PEN2 113.000 217.000 8.500 270.000 0.000"));
+    EXPECT_TRUE(hasLine(e, "ARC PEN2 113.000 217.000 8.500 0.000 90.000"));
+    // "SP 4; PA; PU 16520,7954; CI 114;".
+    EXPECT_TRUE(hasLine(e, "CIRCLE PEN4 413.000 198.850 2.850"));
+    // The title, "PU 13620,11780;" with Kanji of "SI 0.5,0.56": 5 mm high.
+    EXPECT_TRUE(hasLine(e, "TEXT PEN1 340.500 294.500 5.000 0.000 TAVIK ○○処理分区　汚水管渠縦断図"));
+    // Layers PEN1.. with the pen number as colour.
+    EXPECT_TRUE(hasLine(e, "layer PEN1 1"));
+    EXPECT_TRUE(hasLine(e, "layer PEN4 4"));
+}
+
+TEST_F(Tavkdxf, TheSmallPlotWithItsLineTypes) {
+    fs::copy_file(kData / "small.hpl", dir / "SMALL.HPL");
+    // Named without its extension, found whatever its case.
+    ASSERT_EQ(tavkdxf("small"), 0) << output;
+    ASSERT_TRUE(fs::exists(dir / "SMALL.dxf"));
+    const std::string e = entities(dir / "SMALL.dxf");
+    EXPECT_TRUE(hasLine(e, "audit errors 0 fixes 0")) << e;
+    // Dashed: a period of 0.5 % of the frame diagonal (308.06 mm); chain 4.8 %.
+    EXPECT_TRUE(hasLine(e, "LINE PEN3 DASHED 1.540 0.000 25.000 0.000 50.000")) << e;
+    EXPECT_TRUE(hasLine(e, "LINE PEN1 DASHDOT 14.787 50.000 25.000 100.000 25.000")) << e;
+    EXPECT_TRUE(hasLine(e, "TEXT PEN4 200.625 25.625 5.000 90.000 TAVIK 漢1字")) << e;
+}
+
+TEST_F(Tavkdxf, FailuresSayWhyAndLeaveNoFile) {
+    EXPECT_EQ(tavkdxf("--help"), 0);
+    EXPECT_EQ(output.rfind("usage: tavkdxf FILE[.hpl]", 0), 0u) << output;
+    EXPECT_EQ(tavkdxf(""), 2);
+    EXPECT_EQ(tavkdxf("a.hpl b.hpl"), 2);
+    EXPECT_EQ(tavkdxf("--frobnicate a.hpl"), 2);
+
+    EXPECT_EQ(tavkdxf("missing.hpl"), 1);
+    EXPECT_EQ(output, "tavkdxf: missing.hpl: no such plot file\n");
+    EXPECT_FALSE(fs::exists(dir / "missing.dxf"));
+
+    // The DXF cannot be put in place (a directory has its name): the
+    // failure is one line, and nothing is left beside it.
+    fs::copy_file(kData / "small.hpl", dir / "plot.hpl");
+    fs::create_directory(dir / "plot.dxf");
+    EXPECT_EQ(tavkdxf("plot.hpl"), 1);
+    EXPECT_EQ(countLinesStartingWith(output, "tavkdxf: "), 1) << output;
+    EXPECT_NE(output.find("plot.dxf"), std::string::npos) << output;
+    EXPECT_TRUE(fs::is_directory(dir / "plot.dxf"));
+    long files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1);  // plot.hpl alone
+}
+
+}  // namespace
