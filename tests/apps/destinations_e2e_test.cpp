@@ -1,0 +1,105 @@
+// The plotting menu's D and H destinations end to end: `tavik SAMPLE D` and
+// `tavik SAMPLE H` in batch, with the real tavkdxf and hpglp on PATH.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBin = std::string(TAVIK_BINARY_DIR) + "/bin";
+const fs::path kSource(TAVIK_SOURCE_DIR);
+const fs::path kData = fs::path(TAVIK_TEST_DATA) / "outputs";
+
+int run(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    int st = pclose(p);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::string inQuotes(const fs::path& p) { return "'" + p.string() + "'"; }
+
+class Destinations : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tavik-destinations-XXXXXX";
+        dir = mkdtemp(tmpl);
+        for (const auto& e : fs::directory_iterator(kSource / "examples" / "data"))
+            if (e.path().stem() == "SAMPLE" && e.path().extension() != ".hpl" && e.path().extension() != ".png")
+                fs::copy_file(e.path(), dir / e.path().filename());
+        fs::create_directory(dir / "stub");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    // `tavik SAMPLE KEY` in dir with the example home; BUILD/bin first on
+    // PATH (after dir/stub with `stubs`); no CUPS server can answer.
+    int tavik(const std::string& key, bool stubs = false) {
+        std::string path = (stubs ? (dir / "stub").string() + ":" : std::string()) + kBin + ":" + std::getenv("PATH");
+        return run("cd " + inQuotes(dir) + " && env LC_ALL=C.UTF-8 HOME=" + inQuotes(dir) + " CUPS_SERVER=" +
+                       inQuotes(dir / "no-cups.sock") + " TAVIK=" + inQuotes(kSource / "examples" / "home") +
+                       " PATH=" + inQuotes(path) + " tavik SAMPLE " + key + " </dev/null 2>&1",
+                   output);
+    }
+    fs::path dir;
+    std::string output;
+};
+
+TEST_F(Destinations, DConvertsToDxfAndRemovesThePlotFile) {
+    ASSERT_EQ(tavik("D"), 0) << output;
+    EXPECT_FALSE(fs::exists(dir / "SAMPLE.hpl"));
+    ASSERT_TRUE(fs::exists(dir / "SAMPLE.dxf")) << output;
+    std::string e;
+    ASSERT_EQ(run("/usr/bin/python3 " + inQuotes(kData / "dxf_entities.py") + " " + inQuotes(dir / "SAMPLE.dxf") +
+                      " 2>&1",
+                  e),
+              0)
+        << e;
+    EXPECT_NE(e.find("\naudit errors 0 fixes 0\n"), std::string::npos) << e.substr(0, 300);
+    EXPECT_NE(e.find("\nTEXT PEN1 340.500 294.500 5.000 0.000 TAVIK ○○処理分区　汚水管渠縦断図\n"), std::string::npos);
+}
+
+TEST_F(Destinations, AFailedDxfConversionKeepsThePlotFile) {
+    // SAMPLE.dxf cannot be written: a directory stands in its place.
+    fs::create_directory(dir / "SAMPLE.dxf");
+    EXPECT_EQ(tavik("D"), 1) << output;
+    EXPECT_TRUE(fs::exists(dir / "SAMPLE.hpl"));
+    EXPECT_NE(output.find("tavkdxf: cannot replace SAMPLE.dxf"), std::string::npos) << output;
+    EXPECT_NE(output.find("tavkdxf が失敗しました。 (終了コード 1) SAMPLE.hpl は残します。"), std::string::npos) << output;
+}
+
+TEST_F(Destinations, HWithoutAPrinterWritesAPdfAndKeepsThePlotFile) {
+    ASSERT_EQ(tavik("h"), 0) << output;
+    EXPECT_TRUE(fs::exists(dir / "SAMPLE.hpl"));
+    EXPECT_NE(output.find("\nhpglp: no default printer: wrote SAMPLE.pdf\n"), std::string::npos) << output;
+    std::string text;
+    ASSERT_EQ(run("pdftotext -raw " + inQuotes(dir / "SAMPLE.pdf") + " - 2>&1", text), 0) << text;
+    EXPECT_NE(text.find("○○処理分区 汚水管渠縦断図"), std::string::npos);
+}
+
+TEST_F(Destinations, HSendsThePlotToTheDefaultPrinter) {
+    std::ofstream(dir / "stub" / "lpstat") << "#!/bin/sh\necho 'system default destination: office'\n";
+    std::ofstream(dir / "stub" / "lp") << "#!/bin/sh\nd=$(dirname \"$0\")\nfor f; do :; done\n"
+                                          "cp \"$f\" \"$d/printed.pdf\"\necho \"request id is office-1 (1 file(s))\"\n";
+    for (const char* name : {"lpstat", "lp"}) fs::permissions(dir / "stub" / name, fs::perms::owner_all);
+    ASSERT_EQ(tavik("H", true), 0) << output;
+    EXPECT_NE(output.find("\nhpglp: sent SAMPLE.hpl to the printer office\n"), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(dir / "SAMPLE.hpl"));
+    EXPECT_FALSE(fs::exists(dir / "SAMPLE.pdf"));
+    std::ifstream in(dir / "stub" / "printed.pdf", std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+}
+
+}  // namespace
