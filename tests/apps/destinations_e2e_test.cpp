@@ -102,4 +102,24 @@ TEST_F(Destinations, HSendsThePlotToTheDefaultPrinter) {
     EXPECT_EQ(head, "%PDF-");
 }
 
+// Both commands are installed beside tavik, which itself does not draw with
+// cairo.
+TEST(Installation, TavkdxfAndHpglpGoBesideTavik) {
+    char tmpl[] = "/tmp/tavik-install-XXXXXX";
+    fs::path prefix = mkdtemp(tmpl);
+    std::string log;
+    ASSERT_EQ(run("cmake --install " + inQuotes(TAVIK_BINARY_DIR) + " --prefix " + inQuotes(prefix) + " 2>&1", log), 0)
+        << log;
+    for (const char* name : {"tavik", "tavkdxf", "hpglp"}) {
+        std::string help;
+        EXPECT_EQ(run(inQuotes(prefix / "bin" / name) + " --help 2>&1", help), 0) << name << help;
+    }
+    std::string libraries;
+    ASSERT_EQ(run("ldd " + inQuotes(prefix / "bin" / "tavik"), libraries), 0);
+    EXPECT_EQ(libraries.find("cairo"), std::string::npos) << libraries;
+    ASSERT_EQ(run("ldd " + inQuotes(prefix / "bin" / "hpglp"), libraries), 0);
+    EXPECT_NE(libraries.find("libcairo"), std::string::npos) << libraries;
+    fs::remove_all(prefix);
+}
+
 }  // namespace
