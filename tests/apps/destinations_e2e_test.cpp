@@ -31,6 +31,12 @@ int run(const std::string& command, std::string& output) {
 
 std::string inQuotes(const fs::path& p) { return "'" + p.string() + "'"; }
 
+// tavik writes its batch lines in blocks, so a command's line may come
+// before them: the line is looked for wherever it stands.
+bool hasLine(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
 class Destinations : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,14 +80,14 @@ TEST_F(Destinations, AFailedDxfConversionKeepsThePlotFile) {
     fs::create_directory(dir / "SAMPLE.dxf");
     EXPECT_EQ(tavik("D"), 1) << output;
     EXPECT_TRUE(fs::exists(dir / "SAMPLE.hpl"));
-    EXPECT_NE(output.find("tavkdxf: cannot replace SAMPLE.dxf"), std::string::npos) << output;
+    EXPECT_TRUE(hasLine(output, "tavkdxf: cannot replace SAMPLE.dxf: Is a directory")) << output;
     EXPECT_NE(output.find("tavkdxf が失敗しました。 (終了コード 1) SAMPLE.hpl は残します。"), std::string::npos) << output;
 }
 
 TEST_F(Destinations, HWithoutAPrinterWritesAPdfAndKeepsThePlotFile) {
     ASSERT_EQ(tavik("h"), 0) << output;
     EXPECT_TRUE(fs::exists(dir / "SAMPLE.hpl"));
-    EXPECT_NE(output.find("\nhpglp: no default printer: wrote SAMPLE.pdf\n"), std::string::npos) << output;
+    EXPECT_TRUE(hasLine(output, "hpglp: no default printer: wrote SAMPLE.pdf")) << output;
     std::string text;
     ASSERT_EQ(run("pdftotext -raw " + inQuotes(dir / "SAMPLE.pdf") + " - 2>&1", text), 0) << text;
     EXPECT_NE(text.find("○○処理分区 汚水管渠縦断図"), std::string::npos);
@@ -93,7 +99,7 @@ TEST_F(Destinations, HSendsThePlotToTheDefaultPrinter) {
                                           "cp \"$f\" \"$d/printed.pdf\"\necho \"request id is office-1 (1 file(s))\"\n";
     for (const char* name : {"lpstat", "lp"}) fs::permissions(dir / "stub" / name, fs::perms::owner_all);
     ASSERT_EQ(tavik("H", true), 0) << output;
-    EXPECT_NE(output.find("\nhpglp: sent SAMPLE.hpl to the printer office\n"), std::string::npos) << output;
+    EXPECT_TRUE(hasLine(output, "hpglp: sent SAMPLE.hpl to the printer office")) << output;
     EXPECT_TRUE(fs::exists(dir / "SAMPLE.hpl"));
     EXPECT_FALSE(fs::exists(dir / "SAMPLE.pdf"));
     std::ifstream in(dir / "stub" / "printed.pdf", std::ios::binary);
