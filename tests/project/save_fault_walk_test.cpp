@@ -1,6 +1,7 @@
 // A save that fails at any one of its writes or renames leaves the data
 // directory exactly as it was (every old member byte for byte, no new member,
 // no temporary file) and says which file failed; the next save goes through.
+// A load that fails at any one of its reads leaves the project as it was.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -153,6 +154,51 @@ TEST(SaveFaultWalk, EveryWriteAndRenameOfASaveFailsCleanly) {
             }
         }
     }
+}
+
+// The project as its files would hold it: equal bytes, equal project.
+std::string savedForm(const ProfileProject& p) {
+    std::vector<ProjectFile> files;
+    std::string message;
+    EXPECT_TRUE(projectFileSet(p, files, message)) << toUtf8(message);
+    std::string all;
+    for (const ProjectFile& f : files) all += f.extension + "\n" + f.contents;
+    return all;
+}
+
+TEST(SaveFaultWalk, EveryReadOfALoadFailsCleanly) {
+    Scratch dir;
+    dir.reset({{"ROUND.TD", fixture("round.td")},
+               {"round.jg1", fixture("round.JG1")},
+               {"Round.JG2", fixture("round.JG2")},
+               {"ROUND.JK", fixture("round.JK")}});
+    ProfileProject p = editedProject(dir.path.string() + "/");
+    p.currentFileName = "round";
+    const std::string before = savedForm(p);
+    // The main file, the two ground lines and the decorations, in that order.
+    const char* members[] = {"ROUND.TD", "round.jg1", "Round.JG2", "ROUND.JK"};
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE("failing read " + std::to_string(n));
+        HeadlessConsole backend;
+        Console console(backend);
+        resetFileFaults();
+        fileFaults().failReadAt = n;
+        std::string message;
+        EXPECT_FALSE(loadProject(p, console, message));
+        resetFileFaults();
+        EXPECT_NE(message.find(members[n - 1]), std::string::npos) << toUtf8(message);
+        EXPECT_EQ(p.currentFileName, "round");
+        EXPECT_EQ(savedForm(p), before);
+    }
+    HeadlessConsole backend;
+    Console console(backend);
+    resetFileFaults();
+    std::string message;
+    ASSERT_TRUE(loadProject(p, console, message)) << toUtf8(message);
+    EXPECT_EQ(fileFaults().reads, 4);
+    EXPECT_EQ(p.currentFileName, "ROUND");  // the spelling on disk
+    EXPECT_EQ(p.datumLevel(), 10.5f);       // the edits are gone: the files were read
+    EXPECT_EQ(p.decorationTexts(1, 1), sjis(u8"１号人孔"));
 }
 
 }  // namespace
