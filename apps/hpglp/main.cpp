@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
     tavik::HpglDrawing drawing = tavik::readHpglDrawing(hpgl);
     std::string title = shown(tavik::namePart(input));
     tavik::PdfResult pdf = tavik::renderPdf(drawing, title);
+    tavik::releaseRendererResources();
     if (!pdf.ok) return failure(input + ": " + pdf.error);
     if (!drawing.labels.empty() && !pdf.fontHasKanji)
         std::fprintf(stderr, "hpglp: no Japanese font found through fontconfig: Kanji labels may not show\n");

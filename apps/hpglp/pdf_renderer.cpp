@@ -223,6 +223,11 @@ PdfPage pageOf(const HpglDrawing& d) {
     return page;
 }
 
+void releaseRendererResources() {
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
 PdfResult renderPdf(const HpglDrawing& drawing, const std::string& title) {
     PdfResult result;
     PdfPage page = pageOf(drawing);

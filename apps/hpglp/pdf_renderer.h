@@ -41,4 +41,8 @@ struct PdfResult {
 // Japanese), each character in the cell the plotter gives it.
 PdfResult renderPdf(const HpglDrawing& drawing, const std::string& title);
 
+// Gives back what cairo and fontconfig keep for the whole process (their
+// font caches); called once, at the end, when nothing is rendered any more.
+void releaseRendererResources();
+
 }  // namespace tavik
