@@ -39,6 +39,34 @@ void putChar(ScreenModel& s, std::string_view ch) {
     }
 }
 
+// Puts a text at the cursor; single-byte characters, most of every text,
+// without the general path. With `lineEnds`, CR and LF end the line.
+void putText(ScreenModel& s, std::string_view text, bool lineEnds) {
+    const auto fg = static_cast<std::uint8_t>(s.fg), bg = static_cast<std::uint8_t>(s.bg);
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        if (lineEnds && (b == '\r' || b == '\n')) {
+            newLine(s);
+            ++i;
+            continue;
+        }
+        if (isSjisLeadByte(b) && i + 1 < text.size()) {
+            putChar(s, text.substr(i, 2));
+            i += 2;
+            continue;
+        }
+        if (s.column > kScreenColumns) newLine(s);
+        auto& row = s.cells[s.row - 1];
+        int c = s.column - 1;
+        ScreenCell& cell = row[c];
+        if (cell.trail && c > 0) row[c - 1] = ScreenCell{' ', cell.fg, cell.bg, false};
+        if (c + 1 < kScreenColumns && row[c + 1].trail) row[c + 1] = ScreenCell{' ', row[c + 1].fg, row[c + 1].bg, false};
+        cell = ScreenCell{static_cast<char>(b), fg, bg, false};
+        ++s.column;
+        ++i;
+    }
+}
+
 }  // namespace
 
 void clearScreen(Console& c) {
@@ -81,25 +109,12 @@ void setCursor(Console& c, bool visible, int startLine, int endLine) {
 }
 
 void printText(Console& c, std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t n = sjisCharLength(text, i);
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        if (n == 1 && (b == '\r' || b == '\n')) {
-            newLine(c.screen);
-        } else {
-            putChar(c.screen, text.substr(i, n));
-        }
-        i += n;
-    }
+    putText(c.screen, text, true);
     c.backend->textPrinted(text, false);
 }
 
 void printLine(Console& c, std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t n = sjisCharLength(text, i);
-        putChar(c.screen, text.substr(i, n));
-        i += n;
-    }
+    putText(c.screen, text, false);
     newLine(c.screen);
     c.backend->textPrinted(text, true);
 }

@@ -78,8 +78,8 @@ void PlainConsole::textPrinted(std::string_view text, bool lineEnd) {
     for (std::size_t i = 0; i < text.size();) {
         // Everything up to the next possible line end in one piece (CR and LF
         // are never the second byte of a double-byte character).
-        std::size_t stop = text.find_first_of("\r\n", i);
-        if (stop == std::string_view::npos) stop = text.size();
+        std::size_t stop = i;
+        while (stop < text.size() && text[stop] != '\r' && text[stop] != '\n') ++stop;
         if (stop > i) {
             line_.append(text.substr(i, stop - i));
             lineStarted_ = true;
