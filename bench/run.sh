@@ -17,3 +17,7 @@ BIN="$BUILD/bin"
 # Batch plot of the maximum-capacity project against cp of its plot file and
 # hp2xx reading it; peak memory of the plot.
 "$BIN/plot_bench"
+
+# The DXF and printer outputs of the maximum project's plot: tavkdxf against
+# hp2xx -m dxf, and hpglp writing the PDF.
+"$BIN/outputs_bench"
