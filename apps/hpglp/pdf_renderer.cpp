@@ -170,7 +170,11 @@ void drawLabels(cairo_t* cr, const PageMapping& m, const HpglDrawing& d, cairo_f
         for (std::size_t i = 0; i < l.text.size();) {
             std::size_t n = sjisCharLength(l.text, i);
             double cell = labelCellWidth(l.text, i) * h;
-            std::string ch = sjisToUtf8(std::string_view(l.text).substr(i, n)).text;
+            // A control character has no glyph: it takes its cell as a blank.
+            auto first = static_cast<unsigned char>(l.text[i]);
+            std::string ch = n == 1 && (first < 0x20 || first == 0x7F)
+                                 ? std::string(" ")
+                                 : sjisToUtf8(std::string_view(l.text).substr(i, n)).text;
             i += n;
             cairo_glyph_t* g = nullptr;
             int count = 0;
