@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/sjis.h"
@@ -14,7 +15,7 @@ extern char** environ;
 
 namespace tavik {
 
-ProcessResult runProcess(const std::vector<std::string>& argv) {
+ProcessResult runProcess(const std::vector<std::string>& argv, std::string* output) {
     ProcessResult result;
     if (argv.empty() || argv[0].empty()) {
         result.message = "no command given";
@@ -24,12 +25,37 @@ ProcessResult runProcess(const std::vector<std::string>& argv) {
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
+    int pipeFds[2] = {-1, -1};
+    if (output && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        result.message = argv[0] + sjis(u8" を実行できません: ") + std::strerror(errno);
+        return result;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (output) {
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    }
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (output) {
+        ::close(pipeFds[1]);
+        if (rc == 0) {
+            // Read to the end (the command's end closes the pipe); keep the
+            // first 64 KiB.
+            char buf[4096];
+            for (;;) {
+                ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                std::size_t room = output->size() < 65536 ? 65536 - output->size() : 0;
+                output->append(buf, std::min<std::size_t>(room, static_cast<std::size_t>(n)));
+            }
+        }
+        ::close(pipeFds[0]);
+    }
     if (rc != 0) {
         if (rc == ENOENT) result.message = argv[0] + sjis(u8" が見つかりません。");
         else result.message = argv[0] + sjis(u8" を実行できません: ") + std::strerror(rc);

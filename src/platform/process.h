@@ -17,7 +17,10 @@ struct ProcessResult {
 };
 
 // Runs argv[0] (looked up on PATH) with the arguments, standard input from
-// /dev/null, and waits for its end.
-ProcessResult runProcess(const std::vector<std::string>& argv);
+// /dev/null, and waits for its end. With `output`, what the command writes to
+// its standard output and error is collected there (at most 64 KiB, as the
+// command wrote it) instead of going to the terminal, so that a full-screen
+// caller can show it on its own screen.
+ProcessResult runProcess(const std::vector<std::string>& argv, std::string* output = nullptr);
 
 }  // namespace tavik

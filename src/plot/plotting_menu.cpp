@@ -10,6 +10,7 @@
 #include "plot/preview_display.h"
 #include "platform/files.h"
 #include "platform/png_writer.h"
+#include "platform/plain_console.h"
 #include "platform/process.h"
 #include "platform/raster.h"
 #include "platform/sjis.h"
@@ -229,7 +230,18 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
         std::vector<std::string> argv = destination == 1
                                             ? std::vector<std::string>{"tavkdxf", systemPath(pathForWriting(hpl))}
                                             : std::vector<std::string>{"hpglp", "-printer=1", systemPath(pathForWriting(hpl))};
-        ProcessResult r = runProcess(argv);
+        // The command's own lines are shown on this program's screen (or
+        // batch output), in order with its other lines.
+        std::string said;
+        ProcessResult r = runProcess(argv, &said);
+        for (std::size_t at = 0; at < said.size();) {
+            std::size_t end = said.find('\n', at);
+            if (end == std::string::npos) end = said.size();
+            std::string line = said.substr(at, end - at);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) notes.push_back(localeUsesShiftJis() ? line : utf8ToSjis(line).text);
+            at = end + 1;
+        }
         if (!r.succeeded) {
             std::string line = r.message;
             if (r.started && r.exitStatus > 0)

@@ -49,3 +49,24 @@ TEST(Process, StandardInputIsEmpty) {
 
 }  // namespace
 }  // namespace tavik
+
+namespace tavik {
+namespace {
+
+TEST(Process, OutputIsCollectedWhenAskedFor) {
+    std::string said;
+    ProcessResult r = runProcess({"sh", "-c", "echo out; echo err >&2; exit 2"}, &said);
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(said, "out\nerr\n");
+    // A lot of output neither blocks the command nor grows without bound.
+    std::string lots;
+    ProcessResult big = runProcess({"sh", "-c", "yes 0123456789 | head -c 200000"}, &lots);
+    EXPECT_TRUE(big.succeeded);
+    EXPECT_EQ(lots.size(), 65536u);
+    std::string none;
+    EXPECT_FALSE(runProcess({"tavik-no-such-command"}, &none).started);
+    EXPECT_EQ(none, "");
+}
+
+}  // namespace
+}  // namespace tavik
