@@ -67,7 +67,19 @@ std::string displaySjis(std::string_view s) {
     for (std::size_t i = 0; i < out.size();) {
         std::size_t n = sjisCharLength(out, i);
         unsigned char b = static_cast<unsigned char>(out[i]);
-        if (n == 1 && (b < 0x20 || b == 0x7F)) out[i] = ' ';
+        if (n == 2) {
+            // A lead byte whose next byte cannot end the character is no
+            // character; that byte (perhaps a control byte) is taken alone.
+            unsigned char t = static_cast<unsigned char>(out[i + 1]);
+            if (!((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC))) {
+                out[i] = '?';
+                n = 1;
+            }
+        } else if (isSjisLeadByte(b)) {
+            out[i] = '?';  // a lead byte at the very end
+        } else if (b < 0x20 || b == 0x7F) {
+            out[i] = ' ';
+        }
         i += n;
     }
     return out;
