@@ -12,10 +12,10 @@ void scrollUp(ScreenModel& s) {
     s.cells[kScreenRows - 1].fill(ScreenCell{' ', static_cast<std::uint8_t>(s.fg), 0, false});
 }
 
-void newLine(ScreenModel& s) {
+void newLine(ScreenModel& s, bool cells = true) {
     s.column = 1;
     if (s.row >= kScreenRows) {
-        scrollUp(s);
+        if (cells) scrollUp(s);
         s.row = kScreenRows;
     } else {
         ++s.row;
@@ -41,7 +41,26 @@ void putChar(ScreenModel& s, std::string_view ch) {
 
 // Puts a text at the cursor; single-byte characters, most of every text,
 // without the general path. With `lineEnds`, CR and LF end the line.
-void putText(ScreenModel& s, std::string_view text, bool lineEnds) {
+void putText(ScreenModel& s, std::string_view text, bool lineEnds, bool cells) {
+    if (!cells) {
+        // Only where the cursor ends up.
+        for (std::size_t i = 0; i < text.size();) {
+            unsigned char b = static_cast<unsigned char>(text[i]);
+            if (lineEnds && (b == '\r' || b == '\n')) {
+                newLine(s, false);
+                ++i;
+                continue;
+            }
+            std::size_t n = isSjisLeadByte(b) && i + 1 < text.size() ? 2 : 1;
+            if (n == 2 && s.column == kScreenColumns) newLine(s, false);
+            for (std::size_t k = 0; k < n; ++k) {
+                if (s.column > kScreenColumns) newLine(s, false);
+                ++s.column;
+            }
+            i += n;
+        }
+        return;
+    }
     const auto fg = static_cast<std::uint8_t>(s.fg), bg = static_cast<std::uint8_t>(s.bg);
     for (std::size_t i = 0; i < text.size();) {
         unsigned char b = static_cast<unsigned char>(text[i]);
@@ -109,18 +128,24 @@ void setCursor(Console& c, bool visible, int startLine, int endLine) {
 }
 
 void printText(Console& c, std::string_view text) {
-    putText(c.screen, text, true);
+    putText(c.screen, text, true, c.keepCells);
     c.backend->textPrinted(text, false);
 }
 
 void printLine(Console& c, std::string_view text) {
-    putText(c.screen, text, false);
-    newLine(c.screen);
+    putText(c.screen, text, false, c.keepCells);
+    newLine(c.screen, c.keepCells);
     c.backend->textPrinted(text, true);
 }
 
 void printBlanks(Console& c, int n) {
-    if (n > 0) printText(c, std::string(static_cast<std::size_t>(n), ' '));
+    static constexpr std::string_view kBlanks =
+        "                                                                                ";
+    while (n > 0) {
+        int k = std::min(n, static_cast<int>(kBlanks.size()));
+        printText(c, kBlanks.substr(0, static_cast<std::size_t>(k)));
+        n -= k;
+    }
 }
 
 int cursorRow(const Console& c) { return c.screen.row; }

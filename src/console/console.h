@@ -35,9 +35,10 @@ inline std::string function(int n) { return special(static_cast<unsigned char>(5
 }  // namespace keys
 
 struct Console {
-    explicit Console(ConsoleBackend& b) : backend(&b) {}
+    explicit Console(ConsoleBackend& b) : backend(&b), keepCells(b.keepsScreen()) {}
     ScreenModel screen;
     ConsoleBackend* backend;
+    bool keepCells;  // false: batch output, only the cursor is followed
     // Labels of f1..f10 for the editors' key line (index 0 unused).
     std::array<std::string, 11> functionKeyLabels{};
 };

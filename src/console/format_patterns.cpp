@@ -1,5 +1,6 @@
 #include "console/format_patterns.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -77,7 +78,38 @@ void incrementDigits(std::string& n) {
 // The value with exactly `decimals` decimals, rounded half away from zero,
 // "-" for a negative value that does not round to zero, a single "0" before
 // the point when the magnitude is below 1. Appended to `out`.
+// The common case in binary: when |v| x 10^decimals is not close to a half,
+// rounding the value itself gives what rounding its shortest decimal gives
+// (the two differ by less than half a unit in the last place of the value's
+// precision). Returns false when the value is too close to call or too large.
+bool appendFixedPointQuick(std::string& out, const FormatArg& v, int decimals) {
+    static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals < 0 || decimals > 9 || !std::isfinite(v.number)) return false;
+    double y = std::fabs(v.number) * kPowers[decimals];
+    if (!(y < 1e15)) return false;
+    double whole = std::floor(y);
+    double fraction = y - whole;
+    double slack = (v.kind == FormatArg::Kind::Float ? 1e-6 : 1e-14) * (y + 1);
+    if (std::fabs(fraction - 0.5) <= slack) return false;
+    auto n = static_cast<unsigned long long>(fraction > 0.5 ? whole + 1 : whole);
+    char digits[24];
+    int len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (len < decimals + 1) digits[len++] = '0';
+    bool zero = std::all_of(digits, digits + len, [](char c) { return c == '0'; });
+    if (std::signbit(v.number) && !zero) out += '-';
+    for (int i = len - 1; i >= 0; --i) {
+        out += digits[i];
+        if (i == decimals && decimals > 0) out += '.';
+    }
+    return true;
+}
+
 void appendFixedPoint(std::string& out, const FormatArg& v, int decimals) {
+    if (appendFixedPointQuick(out, v, decimals)) return;
     Decimal d = toDecimal(v);
     int kept = d.pointPos + decimals;  // digits of |v| x 10^decimals before its point
     // n = round(|v| x 10^decimals) as digits, in a local buffer

@@ -62,6 +62,9 @@ public:
     // True when the backend shows a full screen (a terminal); false for batch
     // output and for tests.
     virtual bool interactive() const { return false; }
+    // False for a backend that never shows or reads the cell model (batch
+    // output): the console then keeps only the cursor and the colours.
+    virtual bool keepsScreen() const { return true; }
     // Shows an inline image over the screen as it is now: the terminal bytes
     // (placement included) are sent as they are, the cursor and colours kept.
     // False when the backend shows no images.

@@ -26,6 +26,7 @@ public:
     void textPrinted(std::string_view sjisBytes, bool lineEnd) override;
     void screenCleared() override { endLine(false); }
     void cursorMoved() override { endLine(false); }
+    bool keepsScreen() const override { return false; }
 
     // Writes out a line that has been started but not ended, and everything
     // held back so far.

@@ -58,6 +58,10 @@ bool encodePng(const Raster& raster, std::string& pngBytes, std::string& error) 
         palette[i] = png_color{c.r, c.g, c.b};
     }
     png_set_PLTE(png, info, palette, 16);
+    // A preview of a few colours on black: no row filter and quick deflate
+    // give nearly the same size in a fraction of the time.
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_set_compression_level(png, 3);
     png_write_info(png, info);
     for (int y = 0; y < kRasterHeight; ++y) {
         png_write_row(png, const_cast<png_bytep>(raster.pixels.data() + static_cast<std::size_t>(y) * kRasterWidth));

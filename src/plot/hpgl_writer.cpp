@@ -175,9 +175,8 @@ bool writeCoordinateRecord(PlotOutput& out, std::string_view prefix, float x, fl
 }  // namespace
 
 void writeRecord(PlotOutput& out, std::string_view text) {
-    std::string line(text);
-    line += "\r\n";
-    append(out, line);
+    append(out, text);
+    append(out, "\r\n");
 }
 
 void writeFormattedRecord(PlotOutput& out, std::string_view pattern, std::initializer_list<FormatArg> values) {

@@ -138,3 +138,56 @@ TEST(NumericPrefix, LongestNumberPrefix) {
 
 }  // namespace
 }  // namespace tavik
+
+#include <charconv>
+#include <random>
+
+namespace tavik {
+namespace {
+
+// Reference: the shortest decimal of the value, rounded half away from zero
+// digit by digit.
+std::string referenceFixed(double value, bool asFloat, int decimals) {
+    char buf[64];
+    auto r = asFloat ? std::to_chars(buf, buf + 64, std::fabs(static_cast<float>(value)), std::chars_format::fixed)
+                     : std::to_chars(buf, buf + 64, std::fabs(value), std::chars_format::fixed);
+    std::string s(buf, r.ptr);
+    std::size_t dot = s.find('.');
+    std::string whole = dot == std::string::npos ? s : s.substr(0, dot);
+    std::string frac = dot == std::string::npos ? "" : s.substr(dot + 1);
+    frac.resize(static_cast<std::size_t>(decimals) + 1, '0');
+    bool up = frac.back() >= '5';
+    frac.pop_back();
+    std::string digits = whole + frac;
+    if (up) {
+        int i = static_cast<int>(digits.size()) - 1;
+        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+        if (i < 0) digits.insert(digits.begin(), '1');
+        else ++digits[i];
+    }
+    std::string intPart = digits.substr(0, digits.size() - decimals);
+    std::string out = intPart + (decimals ? "." + digits.substr(digits.size() - decimals) : "");
+    bool zero = out.find_first_not_of("0.") == std::string::npos;
+    return (std::signbit(value) && !zero ? "-" : "") + out;
+}
+
+TEST(FormatPatterns, AgreesWithDecimalRoundingOverManyValues) {
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<double> mantissa(-1, 1);
+    std::uniform_int_distribution<int> exponent(-4, 7), places(0, 4);
+    const char* patterns[] = {"################", "##############.#", "#############.##", "############.###",
+                              "###########.####"};
+    for (int k = 0; k < 200000; ++k) {
+        int d = places(rng);
+        double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+        if (k % 4 == 0) v = std::round(v * std::pow(10.0, d + 1)) / std::pow(10.0, d + 1);  // many exact halves
+        bool asFloat = k % 2 == 0;
+        std::string got = asFloat ? formatWithPattern(patterns[d], {static_cast<float>(v)})
+                                  : formatWithPattern(patterns[d], {v});
+        std::string want = referenceFixed(v, asFloat, d);
+        ASSERT_EQ(got.substr(got.find_first_not_of(' ')), want) << v << " float=" << asFloat << " d=" << d;
+    }
+}
+
+}  // namespace
+}  // namespace tavik
