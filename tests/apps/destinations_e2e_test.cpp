@@ -1,63 +1,45 @@
 // The plotting menu's D and H destinations end to end: `tavik SAMPLE D` and
 // `tavik SAMPLE H` in batch, with the real tavkdxf and hpglp on PATH.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "apps/e2e_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace tavik::e2e;
 
 const std::string kBin = std::string(TAVIK_BINARY_DIR) + "/bin";
 const fs::path kSource(TAVIK_SOURCE_DIR);
 const fs::path kData = fs::path(TAVIK_TEST_DATA) / "outputs";
 
-int run(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    int st = pclose(p);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-std::string inQuotes(const fs::path& p) { return "'" + p.string() + "'"; }
-
 // tavik writes its batch lines in blocks, so a command's line may come
-// before them: the line is looked for wherever it stands.
-bool hasLine(const std::string& text, const std::string& line) {
-    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
-}
+// before them: hasLine looks for the line wherever it stands.
 
 class Destinations : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavik-destinations-XXXXXX";
-        dir = mkdtemp(tmpl);
         for (const auto& e : fs::directory_iterator(kSource / "examples" / "data"))
             if (e.path().stem() == "SAMPLE" && e.path().extension() != ".hpl" && e.path().extension() != ".png")
                 fs::copy_file(e.path(), dir / e.path().filename());
         fs::create_directory(dir / "stub");
     }
-    void TearDown() override { fs::remove_all(dir); }
     // `tavik SAMPLE KEY` in dir with the example home; BUILD/bin first on
     // PATH (after dir/stub with `stubs`); no CUPS server can answer.
     int tavik(const std::string& key, bool stubs = false) {
         std::string path = (stubs ? (dir / "stub").string() + ":" : std::string()) + kBin + ":" + std::getenv("PATH");
-        return run("cd " + inQuotes(dir) + " && env LC_ALL=C.UTF-8 HOME=" + inQuotes(dir) + " CUPS_SERVER=" +
-                       inQuotes(dir / "no-cups.sock") + " TAVIK=" + inQuotes(kSource / "examples" / "home") +
-                       " PATH=" + inQuotes(path) + " tavik SAMPLE " + key + " </dev/null 2>&1",
+        return run("cd " + shellQuoted(dir) + " && env LC_ALL=C.UTF-8 HOME=" + shellQuoted(dir) + " CUPS_SERVER=" +
+                       shellQuoted(dir / "no-cups.sock") + " TAVIK=" + shellQuoted(kSource / "examples" / "home") +
+                       " PATH=" + shellQuoted(path) + " tavik SAMPLE " + key + " </dev/null 2>&1",
                    output);
     }
-    fs::path dir;
+    Scratch scratch{"destinations"};
+    const fs::path dir = scratch.root;
     std::string output;
 };
 
@@ -66,7 +48,7 @@ TEST_F(Destinations, DConvertsToDxfAndRemovesThePlotFile) {
     EXPECT_FALSE(fs::exists(dir / "SAMPLE.hpl"));
     ASSERT_TRUE(fs::exists(dir / "SAMPLE.dxf")) << output;
     std::string e;
-    ASSERT_EQ(run("/usr/bin/python3 " + inQuotes(kData / "dxf_entities.py") + " " + inQuotes(dir / "SAMPLE.dxf") +
+    ASSERT_EQ(run("/usr/bin/python3 " + shellQuoted(kData / "dxf_entities.py") + " " + shellQuoted(dir / "SAMPLE.dxf") +
                       " 2>&1",
                   e),
               0)
@@ -89,7 +71,7 @@ TEST_F(Destinations, HWithoutAPrinterWritesAPdfAndKeepsThePlotFile) {
     EXPECT_TRUE(fs::exists(dir / "SAMPLE.hpl"));
     EXPECT_TRUE(hasLine(output, "hpglp: no default printer: wrote SAMPLE.pdf")) << output;
     std::string text;
-    ASSERT_EQ(run("pdftotext -raw " + inQuotes(dir / "SAMPLE.pdf") + " - 2>&1", text), 0) << text;
+    ASSERT_EQ(run("pdftotext -raw " + shellQuoted(dir / "SAMPLE.pdf") + " - 2>&1", text), 0) << text;
     EXPECT_NE(text.find("○○処理分区 汚水管渠縦断図"), std::string::npos);
 }
 
@@ -111,21 +93,20 @@ TEST_F(Destinations, HSendsThePlotToTheDefaultPrinter) {
 // Both commands are installed beside tavik, which itself does not draw with
 // cairo.
 TEST(Installation, TavkdxfAndHpglpGoBesideTavik) {
-    char tmpl[] = "/tmp/tavik-install-XXXXXX";
-    fs::path prefix = mkdtemp(tmpl);
+    Scratch install("install");
+    const fs::path prefix = install.root;
     std::string log;
-    ASSERT_EQ(run("cmake --install " + inQuotes(TAVIK_BINARY_DIR) + " --prefix " + inQuotes(prefix) + " 2>&1", log), 0)
+    ASSERT_EQ(run("cmake --install " + shellQuoted(TAVIK_BINARY_DIR) + " --prefix " + shellQuoted(prefix) + " 2>&1", log), 0)
         << log;
     for (const char* name : {"tavik", "tavkdxf", "hpglp"}) {
         std::string help;
-        EXPECT_EQ(run(inQuotes(prefix / "bin" / name) + " --help 2>&1", help), 0) << name << help;
+        EXPECT_EQ(run(shellQuoted(prefix / "bin" / name) + " --help 2>&1", help), 0) << name << help;
     }
     std::string libraries;
-    ASSERT_EQ(run("ldd " + inQuotes(prefix / "bin" / "tavik"), libraries), 0);
+    ASSERT_EQ(run("ldd " + shellQuoted(prefix / "bin" / "tavik"), libraries), 0);
     EXPECT_EQ(libraries.find("cairo"), std::string::npos) << libraries;
-    ASSERT_EQ(run("ldd " + inQuotes(prefix / "bin" / "hpglp"), libraries), 0);
+    ASSERT_EQ(run("ldd " + shellQuoted(prefix / "bin" / "hpglp"), libraries), 0);
     EXPECT_NE(libraries.find("libcairo"), std::string::npos) << libraries;
-    fs::remove_all(prefix);
 }
 
 }  // namespace

@@ -2,75 +2,31 @@
 // (settings, data counts and formats, three stations, one ground line), saved
 // under a new name, then plotted in a batch run to an HP-GL file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "apps/e2e_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    ::pclose(p);
-    return out;
+using namespace tavik::e2e;
+
+// One tmux server of its own, one 80 x 25 window running the program in
+// UTF-8; the screens are looked at for up to 30 seconds.
+TmuxOptions editorsTmux() {
+    using namespace std::chrono_literals;
+    return {.name = "editors2", .session = "e2e", .utf8 = true, .quietStart = false, .quietCapture = true,
+            .waitTries = 1200, .waitStep = 25ms};
 }
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// One tmux server of its own, one 80 x 25 window running the program.
-struct Tmux {
-    std::string socket = "tavik-editors2-" + std::to_string(::getpid());
-    std::string tmux() const { return "LANG=C.UTF-8 tmux -u -L " + socket + " -f /dev/null "; }
-
-    void start(const std::string& shellCommand) {
-        run(tmux() + "new-session -d -s e2e -x 80 -y 25 " + quoted(shellCommand));
-    }
-    ~Tmux() { run(tmux() + "kill-server 2>/dev/null"); }
-
-    std::string screen() const { return run(tmux() + "capture-pane -p -t e2e 2>/dev/null"); }
-    void keys(const std::string& tmuxKeys) { run(tmux() + "send-keys -t e2e " + tmuxKeys); }
-    void type(const std::string& text) { run(tmux() + "send-keys -t e2e -l " + quoted(text)); }
-
-    // Waits until the screen shows `text` (the program answers each key in
-    // its own time; this only synchronises, it measures nothing).
-    bool waitFor(std::u8string_view utf8, int tries = 1200) const {
-        return waitFor(std::string(utf8.begin(), utf8.end()), tries);
-    }
-    bool waitFor(const std::string& text, int tries = 1200) const {
-        for (int k = 0; k < tries; ++k) {
-            if (screen().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return false;
-    }
-};
 
 // Waits until the file holds a whole line (the shell creates it before it
 // writes to it).
@@ -92,7 +48,7 @@ std::string crlf(const std::vector<std::string>& lines) {
 }  // namespace
 
 TEST(Editors2EndToEnd, EnterSaveAndPlotANewProfile) {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_FAIL() << "tmux is not installed";
+    if (!tmuxAvailable()) GTEST_FAIL() << "tmux is not installed";
     const fs::path binary = fs::path(TAVIK_BINARY_DIR) / "bin" / "tavik";
     ASSERT_TRUE(fs::exists(binary));
     const fs::path root = fs::path(TAVIK_BINARY_DIR) / "e2e-editors2";
@@ -108,10 +64,10 @@ TEST(Editors2EndToEnd, EnterSaveAndPlotANewProfile) {
         for (int pen = 1; pen <= 9; ++pen) work << "pen " << pen << " " << pen << "\r\n";
     }
 
-    Tmux t;
+    Tmux t(editorsTmux());
     const fs::path rc = root / "rc";
-    t.start("cd " + quoted(root.string()) + " && TAVIK=" + quoted(home.string()) + " " + quoted(binary.string()) +
-            "; echo $? > " + quoted(rc.string()) + "; sleep 60");
+    t.start("cd " + shellQuoted(root.string()) + " && TAVIK=" + shellQuoted(home.string()) + " " + shellQuoted(binary.string()) +
+            "; echo $? > " + shellQuoted(rc.string()) + "; sleep 60");
 
     // Start-up settings, then the main menu: data correction.
     ASSERT_TRUE(t.waitFor("FULL PASS")) << t.screen();
@@ -239,9 +195,9 @@ TEST(Editors2EndToEnd, EnterSaveAndPlotANewProfile) {
     EXPECT_FALSE(fs::exists(data / "ROAD1.JK"));
 
     // Batch plot to a file, from the data directory.
-    const std::string batch = "cd " + quoted(data.string()) + " && TAVIK=" + quoted(home.string()) + " " +
-                              quoted(binary.string()) + " road1 f </dev/null >/dev/null 2>&1; echo $?";
-    EXPECT_EQ(run(batch), "0\n");
+    const std::string batch = "cd " + shellQuoted(data.string()) + " && TAVIK=" + shellQuoted(home.string()) + " " +
+                              shellQuoted(binary.string()) + " road1 f </dev/null >/dev/null 2>&1; echo $?";
+    EXPECT_EQ(run(batch).out, "0\n");
     // COMMAND 3: no band frame, the first station at plotter x 0 and the datum
     // level at y 0; 1/500 along the line (20 m = 4 cm = 1600 units), 1/100
     // upward (1 m = 1 cm = 400 units). Single-pen mode: every pen selection

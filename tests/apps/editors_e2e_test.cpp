@@ -3,46 +3,28 @@
 // the settings screen, and the project is saved over itself. The saved file
 // set differs from the original in that one value only.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <thread>
+
+#include "apps/e2e_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    ::pclose(p);
-    return out;
-}
+using namespace tavik::e2e;
 
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+// One tmux server of its own, one 80 x 25 window running the program in
+// UTF-8; the screens are looked at for up to 10 seconds.
+TmuxOptions editorsTmux() {
+    using namespace std::chrono_literals;
+    return {.name = "editors1", .session = "e2e", .utf8 = true, .quietStart = false, .quietCapture = true,
+            .waitTries = 400, .waitStep = 25ms};
 }
 
 std::map<std::string, std::string> filesOf(const fs::path& dir) {
@@ -50,28 +32,6 @@ std::map<std::string, std::string> filesOf(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(dir)) m[e.path().filename().string()] = readFile(e.path());
     return m;
 }
-
-struct Tmux {
-    std::string socket = "tavik-editors1-" + std::to_string(::getpid());
-    std::string tmux() const { return "LANG=C.UTF-8 tmux -u -L " + socket + " -f /dev/null "; }
-    void start(const std::string& shellCommand) {
-        run(tmux() + "new-session -d -s e2e -x 80 -y 25 " + quoted(shellCommand));
-    }
-    ~Tmux() { run(tmux() + "kill-server 2>/dev/null"); }
-    std::string screen() const { return run(tmux() + "capture-pane -p -t e2e 2>/dev/null"); }
-    void keys(const std::string& tmuxKeys) { run(tmux() + "send-keys -t e2e " + tmuxKeys); }
-    void type(const std::string& text) { run(tmux() + "send-keys -t e2e -l " + quoted(text)); }
-    // Waits until the screen shows `text`; it only synchronises with the
-    // program, it measures nothing.
-    bool waitFor(std::u8string_view utf8, int tries = 400) const {
-        std::string text(utf8.begin(), utf8.end());
-        for (int k = 0; k < tries; ++k) {
-            if (screen().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return false;
-    }
-};
 
 bool waitForFile(const fs::path& path, int tries = 400) {
     for (int k = 0; k < tries; ++k) {
@@ -84,7 +44,7 @@ bool waitForFile(const fs::path& path, int tries = 400) {
 }  // namespace
 
 TEST(EditorsEndToEnd, OpenSampleChangeOneSettingAndSave) {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_FAIL() << "tmux is not installed";
+    if (!tmuxAvailable()) GTEST_FAIL() << "tmux is not installed";
     const fs::path binary = fs::path(TAVIK_BINARY_DIR) / "bin" / "tavik";
     ASSERT_TRUE(fs::exists(binary));
     const fs::path root = fs::path(TAVIK_BINARY_DIR) / "e2e-editors1";
@@ -103,10 +63,10 @@ TEST(EditorsEndToEnd, OpenSampleChangeOneSettingAndSave) {
         for (int pen = 1; pen <= 9; ++pen) work << "pen " << pen << " " << pen << "\r\n";
     }
 
-    Tmux t;
+    Tmux t(editorsTmux());
     const fs::path rc = root / "rc";
-    t.start("cd " + quoted(root.string()) + " && TAVIK=" + quoted(home.string()) + " " + quoted(binary.string()) +
-            "; echo $? > " + quoted(rc.string()) + "; sleep 60");
+    t.start("cd " + shellQuoted(root.string()) + " && TAVIK=" + shellQuoted(home.string()) + " " + shellQuoted(binary.string()) +
+            "; echo $? > " + shellQuoted(rc.string()) + "; sleep 60");
 
     ASSERT_TRUE(t.waitFor(u8"FULL PASS")) << t.screen();
     t.keys("Enter");

@@ -2,46 +2,27 @@
 // read by pdftotext; the printer path with the real lpstat (no CUPS server
 // answers: no default printer) and with stand-ins for lpstat and lp.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "apps/e2e_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace tavik::e2e;
 
 const std::string kBin = std::string(TAVIK_BINARY_DIR) + "/bin/";
 const fs::path kSource(TAVIK_SOURCE_DIR);
 const fs::path kData = fs::path(TAVIK_TEST_DATA) / "outputs";
-
-int run(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    int st = pclose(p);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-std::string inQuotes(const fs::path& p) { return "'" + p.string() + "'"; }
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void writeScript(const fs::path& path, const std::string& body) {
     std::ofstream(path) << "#!/bin/sh\n" << body;
@@ -86,7 +67,7 @@ bool notWhite(std::array<int, 3> c) { return c[0] < 235 || c[1] < 235 || c[2] < 
 
 bool pageSizePt(const fs::path& pdf, double& w, double& h) {
     std::string info;
-    if (run("pdfinfo " + inQuotes(pdf), info) != 0) return false;
+    if (run("pdfinfo " + shellQuoted(pdf), info) != 0) return false;
     std::size_t at = info.find("Page size:");
     return at != std::string::npos && std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h) == 2;
 }
@@ -102,9 +83,9 @@ bool render(const fs::path& pdf, double x0, double y0, double w, double h, Rende
     auto px = [](double mm) { return std::to_string(std::lround(mm * 10)); };
     std::string cmd = "pdftoppm -r 254 -singlefile -x " + px(x0) + " -y " + px(r.pageHeightMm - y0 - h) + " -W " +
                       px(w) + " -H " + px(h) + " " +
-                      inQuotes(pdf) + " " + inQuotes(out) + " 2>&1";
+                      shellQuoted(pdf) + " " + shellQuoted(out) + " 2>&1";
     if (run(cmd, log) != 0) return false;
-    std::string ppm = slurp(out.string() + ".ppm");
+    std::string ppm = readFile(out.string() + ".ppm");
     int maxval = 0, used = 0;
     if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &r.width, &r.height, &maxval, &used) != 3 || maxval != 255)
         return false;
@@ -114,19 +95,14 @@ bool render(const fs::path& pdf, double x0, double y0, double w, double h, Rende
 
 class Hpglp : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/tavik-hpglp-XXXXXX";
-        dir = mkdtemp(tmpl);
-        fs::create_directory(dir / "stub");
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { fs::create_directory(dir / "stub"); }
     // hpglp in `dir`. No CUPS server can answer (CUPS_SERVER names no
     // socket); with `stubs` the stand-ins in dir/stub come first on PATH.
     int hpglp(const std::string& args, bool stubs = false) {
         std::string path = stubs ? (dir / "stub").string() + ":" + std::getenv("PATH") : std::getenv("PATH");
-        return run("cd " + inQuotes(dir) + " && env LC_ALL=C.UTF-8 HOME=" + inQuotes(dir) + " TMPDIR=" +
-                       inQuotes(dir / "stub") + " CUPS_SERVER=" + inQuotes(dir / "no-cups.sock") +
-                       " PATH=" + inQuotes(path) + " " + inQuotes(kBin + "hpglp") + " " + args + " 2>&1",
+        return run("cd " + shellQuoted(dir) + " && env LC_ALL=C.UTF-8 HOME=" + shellQuoted(dir) + " TMPDIR=" +
+                       shellQuoted(dir / "stub") + " CUPS_SERVER=" + shellQuoted(dir / "no-cups.sock") +
+                       " PATH=" + shellQuoted(path) + " " + shellQuoted(kBin + "hpglp") + " " + args + " 2>&1",
                    output);
     }
     void stubPrinter(int lpStatus) {
@@ -135,7 +111,8 @@ protected:
                     "d=$(dirname \"$0\")\nprintf '%s\\n' \"$@\" > \"$d/lp-args\"\n"
                     "for f; do :; done\ncp \"$f\" \"$d/printed.pdf\"\nexit " + std::to_string(lpStatus) + "\n");
     }
-    fs::path dir;
+    Scratch scratch{"hpglp"};
+    const fs::path dir = scratch.root;
     std::string output;
 };
 
@@ -144,8 +121,8 @@ TEST_F(Hpglp, TheSamplePlotAsAPdfWithoutAPrinter) {
         if (e.path().stem() == "SAMPLE" && e.path().extension() != ".hpl" && e.path().extension() != ".png")
             fs::copy_file(e.path(), dir / e.path().filename());
     std::string log;
-    ASSERT_EQ(run("cd " + inQuotes(dir) + " && TAVIK=" + inQuotes(kSource / "examples" / "home") + " " +
-                      inQuotes(kBin + "tavik") + " SAMPLE F </dev/null 2>&1",
+    ASSERT_EQ(run("cd " + shellQuoted(dir) + " && TAVIK=" + shellQuoted(kSource / "examples" / "home") + " " +
+                      shellQuoted(kBin + "tavik") + " SAMPLE F </dev/null 2>&1",
                   log),
               0)
         << log;
@@ -155,12 +132,12 @@ TEST_F(Hpglp, TheSamplePlotAsAPdfWithoutAPrinter) {
     EXPECT_EQ(output.rfind("hpglp: no default printer: wrote SAMPLE.pdf", 0), 0u) << output;
     EXPECT_TRUE(fs::exists(dir / "SAMPLE.hpl"));
     const fs::path pdf = dir / "SAMPLE.pdf";
-    EXPECT_EQ(slurp(pdf).rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(readFile(pdf).rfind("%PDF-", 0), 0u);
 
     // The labels are text: the title and a manhole label.
     // (The ideographic space comes out as a word gap.)
     std::string text;
-    ASSERT_EQ(run("pdftotext -raw " + inQuotes(pdf) + " - 2>&1", text), 0) << text;
+    ASSERT_EQ(run("pdftotext -raw " + shellQuoted(pdf) + " - 2>&1", text), 0) << text;
     EXPECT_NE(text.find("○○処理分区 汚水管渠縦断図"), std::string::npos) << text.substr(0, 2000);
     EXPECT_NE(text.find("DL=7.000m"), std::string::npos);
 
@@ -189,7 +166,7 @@ TEST_F(Hpglp, APlotInsideItsFrameIsAPageOfTheFrame) {
     EXPECT_NEAR(w, 250 / 25.4 * 72, 0.01);
     EXPECT_NEAR(h, 180 / 25.4 * 72, 0.01);
     std::string text;
-    ASSERT_EQ(run("pdftotext " + inQuotes(dir / "out.pdf") + " - 2>&1", text), 0);
+    ASSERT_EQ(run("pdftotext " + shellQuoted(dir / "out.pdf") + " - 2>&1", text), 0);
     EXPECT_NE(text.find("A,^%%"), std::string::npos) << text;
     // The Kanji label runs upwards (90 degrees): pdftotext gives its
     // characters one by one.
@@ -220,10 +197,10 @@ TEST_F(Hpglp, ThePrinterWithStandInsForLpstatAndLp) {
     ASSERT_EQ(hpglp("-printer=1 small.hpl", true), 0) << output;
     EXPECT_EQ(output, "hpglp: sent small.hpl to the printer office\n");
     EXPECT_FALSE(fs::exists(dir / "small.pdf"));
-    std::string args = slurp(dir / "stub" / "lp-args");
+    std::string args = readFile(dir / "stub" / "lp-args");
     const std::string expected = "-d\noffice\n-t\nsmall.hpl\n" + (dir / "stub").string() + "/hpglp-";
     EXPECT_EQ(args.rfind(expected, 0), 0u) << args;
-    EXPECT_EQ(slurp(dir / "stub" / "printed.pdf").rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(readFile(dir / "stub" / "printed.pdf").rfind("%PDF-", 0), 0u);
     // The spooled file is removed once lp has taken it.
     for (const auto& e : fs::directory_iterator(dir / "stub"))
         EXPECT_EQ(e.path().filename().string().rfind("hpglp-", 0), std::string::npos) << e.path();

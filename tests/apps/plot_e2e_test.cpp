@@ -2,17 +2,13 @@
 // writes SAMPLE.hpl and its preview SAMPLE.png; hp2xx reads the plot file.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "apps/e2e_support.h"
 #include "console/console.h"
 #include "platform/files.h"
 #include "platform/headless_console.h"
@@ -25,29 +21,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace tavik::e2e;
 
 const std::string kBinary = std::string(TAVIK_BINARY_DIR) + "/bin/tavik";
 const fs::path kExamples = fs::path(TAVIK_SOURCE_DIR) / "examples";
 // A home with an A3 frame, so that the expected pixels below stay put
 // whatever frame the bundled example home carries.
 const fs::path kHome = fs::path(TAVIK_TEST_DATA) / "drawing" / "home";
-
-int runCommand(const std::string& command, std::string& output) {
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    int st = pclose(p);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Image {
     int width = 0, height = 0;
@@ -82,25 +62,23 @@ bool readPng(const fs::path& path, Image& image) {
 
 class SamplePlot : public ::testing::Test {
 protected:
-    fs::path dir;
+    Scratch scratch{"plot-e2e"};
+    const fs::path dir = scratch.root;
     std::string output;
     int status = -1;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/tavik-plot-e2e-XXXXXX";
-        dir = mkdtemp(tmpl);
         for (const auto& e : fs::directory_iterator(kExamples / "data"))
             if (e.path().stem() == "SAMPLE") fs::copy_file(e.path(), dir / e.path().filename());
         std::string command = "cd '" + dir.string() + "' && TAVIK='" + kHome.string() + "' '" +
                               kBinary + "' sample f < /dev/null 2>&1";
-        status = runCommand(command, output);
+        status = run(command, output);
     }
-    void TearDown() override { fs::remove_all(dir); }
 };
 
 TEST_F(SamplePlot, BatchRunWritesAPlotFileThatHp2xxReadsWithoutUnexpectedEvents) {
     ASSERT_EQ(status, 0) << output;
-    std::string hpl = slurp(dir / "SAMPLE.hpl");
+    std::string hpl = readFile(dir / "SAMPLE.hpl");
     ASSERT_GT(hpl.size(), 1000u) << output;
     // Frame of the test home's waku.mem: P1 (0, 0), P2 (16158, 11040).
     EXPECT_EQ(hpl.substr(0, hpl.find("\r\n") + 2),
@@ -114,7 +92,7 @@ TEST_F(SamplePlot, BatchRunWritesAPlotFileThatHp2xxReadsWithoutUnexpectedEvents)
 
     std::string log;
     std::string command = "hp2xx -m hpgl -f /dev/null '" + (dir / "SAMPLE.hpl").string() + "' 2>&1";
-    ASSERT_EQ(runCommand(command, log), 0) << log;
+    ASSERT_EQ(run(command, log), 0) << log;
     EXPECT_NE(log.find("Unexpected event(s):  0"), std::string::npos) << log;
     EXPECT_NE(log.find("HPGL command(s) ignored: 0"), std::string::npos) << log;
     EXPECT_EQ(log.find("Error"), std::string::npos) << log;
@@ -156,8 +134,8 @@ struct TypedWhileWaiting : tavik::HeadlessConsole {
 // From the main menu: PLOTTING, F, the key after "Hit any key !!", the menu
 // again.
 TEST(MenuPlot, PlottingFromTheMainMenuWritesThePlotFileAndComesBack) {
-    char tmpl[] = "/tmp/tavik-menu-plot-XXXXXX";
-    fs::path dir = mkdtemp(tmpl);
+    Scratch scratch("menu-plot");
+    const fs::path dir = scratch.root;
     std::string error;
     tavik::writeFileAtomically((dir / "waku.mem").string(), " 0 0 10000 7800\r\n", error);
     tavik::writeFileAtomically((dir / "temp_fil.tmp").string(), "scratch", error);
@@ -183,14 +161,13 @@ TEST(MenuPlot, PlottingFromTheMainMenuWritesThePlotFileAndComesBack) {
     EXPECT_EQ(tavik::runShell(console, shell, work, project), 0);
     EXPECT_EQ(keys.pendingKeys(), 0u);
     EXPECT_NE(keys.transcript.find("Hit any key !!"), std::string::npos);
-    std::string hpl = slurp(dir / "MENU.hpl");
+    std::string hpl = readFile(dir / "MENU.hpl");
     EXPECT_EQ(hpl.substr(0, 2), "IW");
     ASSERT_GE(hpl.size(), 12u);
     EXPECT_EQ(hpl.substr(hpl.size() - 12), "SP 0;\r\nNR;\r\n");
     // The profile line from station 1 to station 2 (10 m = 10 cm further).
     EXPECT_NE(hpl.find("PD    4000,       0;"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "temp_fil.tmp"));  // the work file is deleted after the run
-    fs::remove_all(dir);
 }
 
 }  // namespace

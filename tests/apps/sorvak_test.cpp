@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "apps/e2e_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tavik::e2e::readFile;
+using tavik::e2e::Scratch;
 
 const std::string kPlot =
     "IN;\r\nIW        430.000        200.000      10430.000       7400.000;\r\nSP 2;\r\n"
@@ -21,33 +24,23 @@ const std::string kPlot =
 class SorvakTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavik-sorvak-XXXXXX";
-        dir = mkdtemp(tmpl);
-        dir += "/";
         fs::create_directories(dir + "home");
         fs::create_directories(dir + "work");
         std::ofstream(dir + "home/WAKU.MEM") << "430 200 10430 7400\r\n";
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Runs sorvak in dir/work with TAVIK naming dir/home; returns the exit status.
     int run(const std::string& args) {
         std::string cmd = "cd '" + dir + "work' && env LANG=C.UTF-8 LC_ALL=C.UTF-8 TAVIK='" + dir + "home' '" +
                           std::string(TAVIK_BINARY_DIR) + "/bin/sorvak' " + args + " >'" + dir + "out' 2>'" + dir +
                           "err'";
         int status = std::system(cmd.c_str());
-        out = slurp(dir + "out");
-        err = slurp(dir + "err");
+        out = readFile(dir + "out");
+        err = readFile(dir + "err");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    static std::string slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    std::string dir, out, err;
+    Scratch scratch{"sorvak"};
+    const std::string dir = scratch.root.string() + "/";
+    std::string out, err;
 };
 
 TEST_F(SorvakTest, HelpAndBadArguments) {
@@ -71,7 +64,7 @@ TEST_F(SorvakTest, ConvertsBesideTheInputWithTheHomeSettings) {
               "[plot.hpl]  を [ 2 ]倍で 変換中\n"
               "[" + dir + "home/sorvak.ini] より文字 DATA を読み込みます.\n"
               "ヘッダー情報････線データ････円弧データ････文字座標････文字列････Nulls････\n");
-    std::string jwc = slurp(dir + "work/plot.jwc");
+    std::string jwc = readFile(dir + "work/plot.jwc");
     ASSERT_EQ(jwc.size(), 2389u + 22 + 2 * 24 + 3 + 3000);
     EXPECT_EQ(jwc.substr(200, 6), "1,0,2,");
     EXPECT_EQ(jwc.substr(1711, 2), std::string("\x05\x00", 2));  // type 1 colour from sorvak.ini

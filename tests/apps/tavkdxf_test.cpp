@@ -1,40 +1,22 @@
 // The tavkdxf command, run as a program; its DXF read back by ezdxf.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
+
+#include "apps/e2e_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace tavik::e2e;
 
 const std::string kBin = std::string(TAVIK_BINARY_DIR) + "/bin/";
 const fs::path kSource(TAVIK_SOURCE_DIR);
 const fs::path kData = fs::path(TAVIK_TEST_DATA) / "outputs";
 // Debian's python3, which has python3-ezdxf.
 const std::string kPython = "/usr/bin/python3";
-
-int run(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    int st = pclose(p);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-std::string inQuotes(const fs::path& p) { return "'" + p.string() + "'"; }
-
-bool hasLine(const std::string& text, const std::string& line) {
-    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
-}
 
 long countLinesStartingWith(const std::string& text, const std::string& prefix) {
     long n = 0;
@@ -45,22 +27,18 @@ long countLinesStartingWith(const std::string& text, const std::string& prefix) 
 
 class Tavkdxf : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/tavik-tavkdxf-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     // tavkdxf in `dir` with its arguments; stderr into the output.
     int tavkdxf(const std::string& args) {
-        return run("cd " + inQuotes(dir) + " && LC_ALL=C.UTF-8 " + inQuotes(kBin + "tavkdxf") + " " + args + " 2>&1",
+        return run("cd " + shellQuoted(dir) + " && LC_ALL=C.UTF-8 " + shellQuoted(kBin + "tavkdxf") + " " + args + " 2>&1",
                    output);
     }
     std::string entities(const fs::path& dxf) {
         std::string out;
-        EXPECT_EQ(run(kPython + " " + inQuotes(kData / "dxf_entities.py") + " " + inQuotes(dxf) + " 2>&1", out), 0) << out;
+        EXPECT_EQ(run(kPython + " " + shellQuoted(kData / "dxf_entities.py") + " " + shellQuoted(dxf) + " 2>&1", out), 0) << out;
         return out;
     }
-    fs::path dir;
+    Scratch scratch{"tavkdxf"};
+    const fs::path dir = scratch.root;
     std::string output;
 };
 
@@ -70,15 +48,12 @@ TEST_F(Tavkdxf, TheSamplePlotReadsBackInEzdxf) {
         if (e.path().stem() == "SAMPLE" && e.path().extension() != ".hpl" && e.path().extension() != ".png")
             fs::copy_file(e.path(), dir / e.path().filename());
     std::string log;
-    ASSERT_EQ(run("cd " + inQuotes(dir) + " && TAVIK=" + inQuotes(kSource / "examples" / "home") + " " +
-                      inQuotes(kBin + "tavik") + " SAMPLE F </dev/null 2>&1",
+    ASSERT_EQ(run("cd " + shellQuoted(dir) + " && TAVIK=" + shellQuoted(kSource / "examples" / "home") + " " +
+                      shellQuoted(kBin + "tavik") + " SAMPLE F </dev/null 2>&1",
                   log),
               0)
         << log;
-    std::ifstream in(dir / "SAMPLE.hpl", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string hpl = s.str();
+    const std::string hpl = readFile(dir / "SAMPLE.hpl");
     ASSERT_GT(hpl.size(), 1000u);
 
     ASSERT_EQ(tavkdxf("SAMPLE.hpl"), 0) << output;
