@@ -58,8 +58,10 @@ bool writeFileAtomically(std::string_view path, std::string_view contents, std::
 
 // A set of files replaced together: every file is first written completely to
 // a temporary file; only when all are written are they renamed into place.
-// When a write fails nothing is renamed. (A rename that fails part way leaves
-// the files renamed so far replaced and reports the failure.)
+// When a write fails nothing is renamed. When a rename fails part way, the
+// files renamed so far are put back as they were (from hard links kept for
+// the purpose; a file that did not exist before is removed) and the failure
+// is reported.
 class AtomicFileSet {
 public:
     void add(std::string path, std::string contents);
