@@ -296,7 +296,9 @@ bool AtomicFileSet::commit(std::string& error) {
     for (std::size_t i = 0; i < staged.size(); ++i) {
         if (existsExact(staged[i].second)) {
             std::string b = tempNameFor(staged[i].second) + ".old";
-            if (::link(osPath(staged[i].second).c_str(), osPath(b).c_str()) == 0) backups[i] = b;
+            if (!faultHit(g_faults.links, g_faults.failLinkAt) &&
+                ::link(osPath(staged[i].second).c_str(), osPath(b).c_str()) == 0)
+                backups[i] = b;
         }
     }
     auto dropBackups = [&] {

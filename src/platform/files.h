@@ -85,6 +85,10 @@ struct FileFaults {
     int reads = 0;
     int writes = 0;
     int renames = 0;
+    // The hard link that keeps an old file while a set is replaced (as on a
+    // file system without hard links).
+    int failLinkAt = 0;
+    int links = 0;
 };
 FileFaults& fileFaults();
 void resetFileFaults();
