@@ -291,20 +291,31 @@ bool AtomicFileSet::commit(std::string& error) {
         }
     }
     // Keep a hard link to every file about to be replaced, so that a rename
-    // failing part way can put the earlier ones back.
+    // failing part way can put the earlier ones back; where the file system
+    // has no hard links (FAT), a copy of its bytes. Without that copy nothing
+    // is replaced.
     std::vector<std::string> backups(staged.size());
-    for (std::size_t i = 0; i < staged.size(); ++i) {
-        if (existsExact(staged[i].second)) {
-            std::string b = tempNameFor(staged[i].second) + ".old";
-            if (!faultHit(g_faults.links, g_faults.failLinkAt) &&
-                ::link(osPath(staged[i].second).c_str(), osPath(b).c_str()) == 0)
-                backups[i] = b;
-        }
-    }
     auto dropBackups = [&] {
         for (const std::string& b : backups)
             if (!b.empty()) ::unlink(osPath(b).c_str());
     };
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        if (existsExact(staged[i].second)) {
+            std::string b = tempNameFor(staged[i].second) + ".old";
+            bool kept = !faultHit(g_faults.links, g_faults.failLinkAt) &&
+                        ::link(osPath(staged[i].second).c_str(), osPath(b).c_str()) == 0;
+            if (!kept) {
+                std::string old;
+                kept = readWholeFile(staged[i].second, old, error) && writeNewFile(b, old, error);
+            }
+            if (!kept) {
+                for (const auto& st : staged) ::unlink(osPath(st.first).c_str());
+                dropBackups();
+                return false;
+            }
+            backups[i] = b;
+        }
+    }
     for (std::size_t i = 0; i < staged.size(); ++i) {
         if (!renameInto(staged[i].first, staged[i].second, error)) {
             for (std::size_t k = i; k < staged.size(); ++k) ::unlink(osPath(staged[k].first).c_str());
