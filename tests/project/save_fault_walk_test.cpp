@@ -132,6 +132,20 @@ TEST(SaveFaultWalk, EveryWriteAndRenameOfASaveFailsCleanly) {
             }
         }
 
+        // The last rename fails where the old members cannot be kept as
+        // hard links (a FAT stick): they come back all the same.
+        for (int n = 1; n <= 4; ++n) {
+            SCOPED_TRACE(std::string(state.name) + ", no hard link " + std::to_string(n) + ", failing rename 4");
+            dir.reset(state.files);
+            resetFileFaults();
+            fileFaults().failLinkAt = n;
+            fileFaults().failRenameAt = 4;
+            std::string message;
+            EXPECT_FALSE(saveProject(project, message));
+            resetFileFaults();
+            EXPECT_EQ(snapshot(dir.path), state.files);
+        }
+
         SCOPED_TRACE(state.name);
         dir.reset(state.files);
         resetFileFaults();
