@@ -42,7 +42,7 @@ const std::string& homeDirectory() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     // A plain write: the file is only input here (no flush to disk for every run).
-    std::FILE* f = std::fopen(std::string(homeDirectory() + "sorvak.ini").c_str(), "wb");
+    std::FILE* f = std::fopen((homeDirectory() + "sorvak.ini").c_str(), "wb");
     if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) std::abort();
 
     HeadlessConsole backend;

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const Home home;
     std::string_view text(reinterpret_cast<const char*>(data), size);
     // A plain write: the file is only input here (no flush to disk for every run).
-    std::FILE* f = std::fopen(std::string("work.mem").c_str(), "wb");
+    std::FILE* f = std::fopen("work.mem", "wb");
     if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) std::abort();
 
     WorkSettings settings;
