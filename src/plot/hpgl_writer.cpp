@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "console/console.h"
 #include "platform/raster.h"
@@ -61,10 +62,28 @@ void append(PlotOutput& out, std::string_view text) {
             return;
         case SinkKind::File:
         case SinkKind::Null:
+            // Room for a full buffer and the record that overfills it, so
+            // the buffer is never reallocated.
+            if (out.pending.capacity() < kFileBufferSize + 256) out.pending.reserve(kFileBufferSize + 256);
             out.pending += text;
             if (out.pending.size() >= kFileBufferSize) sendPending(out);
             return;
     }
+}
+
+// text + CR LF. The plotter is sent the two pieces as before; a file or the
+// memory sink gets them in one append (the same bytes).
+void appendRecord(PlotOutput& out, std::string_view text) {
+    if (out.sinkKind == SinkKind::Plotter || out.sinkKind == SinkKind::None || text.size() > 1024) {
+        append(out, text);
+        append(out, "\r\n");
+        return;
+    }
+    char record[1026];
+    std::memcpy(record, text.data(), text.size());
+    record[text.size()] = '\r';
+    record[text.size() + 1] = '\n';
+    append(out, std::string_view(record, text.size() + 2));
 }
 
 void writeLineTypeDashed(PlotOutput& out, float lineType) {
@@ -143,9 +162,9 @@ bool appendCoordinate(PlotOutput& out, char*& at, float v) {
     std::size_t slot = static_cast<std::size_t>(whole + kCachedRange);
     if (out.coordinateKnown.empty()) {
         out.coordinateKnown.assign(2 * kCachedRange, false);
-        out.coordinateTexts.assign(2 * kCachedRange * kFieldWidth, ' ');
+        out.coordinateTexts = std::make_unique_for_overwrite<char[]>(2 * kCachedRange * kFieldWidth);
     }
-    char* text = out.coordinateTexts.data() + slot * kFieldWidth;
+    char* text = out.coordinateTexts.get() + slot * kFieldWidth;
     if (!out.coordinateKnown[slot]) {
         std::string field = formatWithPattern("########", {static_cast<double>(whole)});
         if (field.size() != kFieldWidth) return false;
@@ -174,10 +193,9 @@ bool writeCoordinateRecord(PlotOutput& out, std::string_view prefix, float x, fl
 
 }  // namespace
 
-void writeRecord(PlotOutput& out, std::string_view text) {
-    append(out, text);
-    append(out, "\r\n");
-}
+void writeRecord(PlotOutput& out, std::string_view text) { appendRecord(out, text); }
+
+void writeRecords(PlotOutput& out, std::string_view records) { append(out, records); }
 
 void writeFormattedRecord(PlotOutput& out, std::string_view pattern, std::initializer_list<FormatArg> values) {
     writeRecord(out, formatWithPattern(pattern, values));

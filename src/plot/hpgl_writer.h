@@ -16,6 +16,8 @@ namespace tavik {
 
 // One record: the text and CR LF.
 void writeRecord(PlotOutput& out, std::string_view text);
+// Records already ending in CR LF, handed on as they stand.
+void writeRecords(PlotOutput& out, std::string_view records);
 // One record rendered through a format pattern, then CR LF.
 void writeFormattedRecord(PlotOutput& out, std::string_view pattern, std::initializer_list<FormatArg> values);
 // The three move/draw formats of the transform, filled with plotter units.

@@ -52,13 +52,19 @@ void writeDirection(PlotOutput& out, float angle, float ca, float sa) {
     writeRecord(out, memo.direction);
 }
 
-void enterState(PlotOutput& out, LabelState from, LabelState to, float h, float half) {
+// One record and its CR LF added to the records of a label.
+void addRecord(std::string& records, std::string_view record) {
+    records += record;
+    records += "\r\n";
+}
+
+void enterState(std::string& records, PlotOutput& out, LabelState from, LabelState to, float h, float half) {
     if (to == kNone) return;
-    if (to == kDoubleByte) writeRecord(out, "SA;");
-    else if (from == kNone || from == kDoubleByte) writeRecord(out, "SS;");
-    const std::array<std::string, 2>& records = sizesFor(out, h, half)[to];
-    writeRecord(out, records[0]);
-    writeRecord(out, records[1]);
+    if (to == kDoubleByte) addRecord(records, "SA;");
+    else if (from == kNone || from == kDoubleByte) addRecord(records, "SS;");
+    const std::array<std::string, 2>& sizes = sizesFor(out, h, half)[to];
+    addRecord(records, sizes[0]);
+    addRecord(records, sizes[1]);
 }
 
 }  // namespace
@@ -127,7 +133,11 @@ void drawLabel(PlotOutput& out, PlotTransform& t, float x, float y, float angle,
         printLine(*out.console, text);
     }
 
-    writeRecord(out, "CS0;CA101;DV0;");
+    // The character records go to the sink in one piece: the same bytes as
+    // one record at a time.
+    std::string records;
+    records.reserve(32 + text.size() * 8);
+    addRecord(records, "CS0;CA101;DV0;");
     t.charHalfSize = h / 2;
     const float half = t.charHalfSize;
     LabelState state = kNone;
@@ -136,22 +146,22 @@ void drawLabel(PlotOutput& out, PlotTransform& t, float x, float y, float angle,
         unsigned char b = static_cast<unsigned char>(text[i]);
         LabelState cls = len == 2 ? kDoubleByte : (b == ',' || b == '.') ? kPunctuation : kSingleByte;
         if (cls != state) {
-            enterState(out, state, cls, h, half);
+            enterState(records, out, state, cls, h, half);
             state = cls;
         }
-        std::string record = "LB";
+        records += "LB";
         if (len == 2) {
             auto [j1, j2] = sjisToJis(b, static_cast<unsigned char>(text[i + 1]));
-            record += static_cast<char>(j1);
-            record += static_cast<char>(j2);
+            records += static_cast<char>(j1);
+            records += static_cast<char>(j2);
         } else {
-            record += text[i];
+            records += text[i];
         }
-        record += '\x03';
-        writeRecord(out, record);
+        records += "\x03\r\n";
         i += len;
     }
-    writeRecord(out, "PU;");
+    addRecord(records, "PU;");
+    writeRecords(out, records);
 }
 
 }  // namespace tavik

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,9 @@ struct PlotOutput {
 
     // The pattern engine's text of the 8-wide coordinate field for each whole
     // plotter unit met so far (filled on first use; see hpgl_writer.cpp).
-    std::vector<char> coordinateTexts;
+    // Left uninitialised: only the slots marked known are ever read, so the
+    // pages of values never met are never touched.
+    std::unique_ptr<char[]> coordinateTexts;
     std::vector<bool> coordinateKnown;
 
     // The direction and size records of the last label, reused while the
