@@ -86,12 +86,25 @@ void appendRecord(PlotOutput& out, std::string_view text) {
     append(out, std::string_view(record, text.size() + 2));
 }
 
+// A one-value record through the pattern engine, rendered again only when
+// the value differs from the last one. Equal floats give the same text (0
+// and -0 both print without a sign); a NaN never compares equal, so it is
+// always rendered.
+void writeMemoRecord(PlotOutput& out, PlotOutput::RecordMemo& memo, std::string_view pattern, float value) {
+    if (!memo.known || memo.value != value) {
+        memo.text = formatWithPattern(pattern, {value});
+        memo.value = value;
+        memo.known = true;
+    }
+    appendRecord(out, memo.text);
+}
+
 void writeLineTypeDashed(PlotOutput& out, float lineType) {
-    writeFormattedRecord(out, "LT-3,###.###;", {lineType / 50.0f + 0.4f});
+    writeMemoRecord(out, out.dashedRecord, "LT-3,###.###;", lineType / 50.0f + 0.4f);
 }
 
 void writeLineTypeChain(PlotOutput& out, float lineType) {
-    writeFormattedRecord(out, "LT-5_,#####.###;", {lineType / 10.0f + 5.0f});
+    writeMemoRecord(out, out.chainRecord, "LT-5_,#####.###;", lineType / 10.0f + 5.0f);
 }
 
 // Whole-number part of a non-negative float for a loop count; far too large
@@ -283,7 +296,7 @@ void selectPen(PlotOutput& out, float boldPen, float& pen) {
         float index = std::nearbyint(pen);
         if (!(index >= 0)) index = 0;  // never a negative index
         out.penColour = out.penColourTable[static_cast<std::size_t>(index)];
-        writeFormattedRecord(out, "SP##;", {pen});
+        writeMemoRecord(out, out.penRecord, "SP##;", pen);
     }
     // The text screen has eight colours: a light preview colour shows in its
     // base colour, grey (8) as white.

@@ -54,6 +54,15 @@ struct PlotOutput {
     std::unique_ptr<char[]> coordinateTexts;
     std::vector<bool> coordinateKnown;
 
+    // The last pen and line-type records, reused while the value repeats
+    // (the engine's text depends on the value alone; see hpgl_writer.cpp).
+    struct RecordMemo {
+        bool known = false;
+        float value = 0;
+        std::string text;
+    };
+    RecordMemo penRecord, dashedRecord, chainRecord;
+
     // The direction and size records of the last label, reused while the
     // angle and the character size stay the same (see labels.cpp).
     struct LabelRecords {
