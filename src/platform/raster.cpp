@@ -19,6 +19,13 @@ bool finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 // off-screen coordinates cost nothing. False when nothing is left.
 bool clipSegment(double& x1, double& y1, double& x2, double& y2) {
     const double lo = -1, hiX = kRasterWidth, hiY = kRasterHeight;
+    // Both ends on the raster, most segments: the cut below keeps t0 = 0 and
+    // t1 = 1, which leaves the start as it is and the end as x1 + dx.
+    if (x1 >= lo && x1 <= hiX && x2 >= lo && x2 <= hiX && y1 >= lo && y1 <= hiY && y2 >= lo && y2 <= hiY) {
+        x2 = x1 + (x2 - x1);
+        y2 = y1 + (y2 - y1);
+        return true;
+    }
     double t0 = 0, t1 = 1;
     double dx = x2 - x1, dy = y2 - y1;
     const double p[4] = {-dx, dx, -dy, dy};
