@@ -10,9 +10,10 @@ namespace {
 
 int wholeValue(float v) { return static_cast<int>(std::lround(v)); }
 
-// Decimal digits of a whole number >= 0 held as a double.
+// Decimal digits of a whole number >= 0 held as a double. Below 10^15 the
+// digits fit a 16-wide field; the engine's digits do not depend on the width.
 std::string integerText(double i) {
-    std::string s = formatWithPattern("###########################", {i});
+    std::string s = formatWithPattern(i < 1e15 ? "################" : "###########################", {i});
     std::size_t first = s.find_first_not_of(" %");
     return first == std::string::npos ? "0" : s.substr(first);
 }
@@ -32,7 +33,11 @@ std::string formatNumber(double value, float grouping, float width, float decima
     double f = a - i;
 
     float fractionDigits = static_cast<float>(std::floor(std::pow(10.0, places) * f));
-    std::string digits = generalNumber(fractionDigits).substr(1);
+    // A whole float below 10^7 has its general form " " + its digits: every
+    // whole number there is a float, so no shorter decimal names it.
+    std::string digits = fractionDigits >= 0 && fractionDigits < 1e7f
+                             ? integerText(static_cast<double>(fractionDigits))
+                             : generalNumber(fractionDigits).substr(1);
     while (static_cast<int>(digits.size()) < places) digits.insert(digits.begin(), '0');
     std::string frac = "." + digits;
 
