@@ -51,7 +51,28 @@ void putText(ScreenModel& s, std::string_view text, bool lineEnds, bool cells) {
                 ++i;
                 continue;
             }
-            std::size_t n = isSjisLeadByte(b) && i + 1 < text.size() ? 2 : 1;
+            if (!isSjisLeadByte(b)) {
+                // A run of single-byte characters: each one first wraps a
+                // full line, then advances, so up to the end of the line
+                // they only advance.
+                std::size_t end = i + 1;
+                while (end < text.size()) {
+                    unsigned char e = static_cast<unsigned char>(text[end]);
+                    if (isSjisLeadByte(e) || (lineEnds && (e == '\r' || e == '\n'))) break;
+                    ++end;
+                }
+                std::size_t left = end - i;
+                while (left > 0) {
+                    if (s.column > kScreenColumns) newLine(s, false);
+                    std::size_t room = static_cast<std::size_t>(kScreenColumns + 1 - s.column);
+                    std::size_t step = std::min(left, room);
+                    s.column += static_cast<int>(step);
+                    left -= step;
+                }
+                i = end;
+                continue;
+            }
+            std::size_t n = i + 1 < text.size() ? 2 : 1;
             if (n == 2 && s.column == kScreenColumns) newLine(s, false);
             for (std::size_t k = 0; k < n; ++k) {
                 if (s.column > kScreenColumns) newLine(s, false);

@@ -56,6 +56,34 @@ TEST_F(ConsoleModel, OverwritingHalfADoubleByteCharacterBlanksTheOtherHalf) {
     EXPECT_FALSE(cell(1, 4).trail);
 }
 
+// A batch backend: the console follows only the cursor, not the cells.
+struct BatchBackend : HeadlessConsole {
+    bool keepsScreen() const override { return false; }
+};
+
+TEST(BatchConsole, FollowsTheCursorAsTheCellModelDoes) {
+    HeadlessConsole cellsBackend;
+    BatchBackend batchBackend;
+    Console cells{cellsBackend}, batch{batchBackend};
+    ASSERT_FALSE(batch.keepCells);
+    const std::string texts[] = {std::string(79, 'x'), "ab", std::string(200, ' '), sjis(u8"管1"),
+                                 "a\r\nb\nc", std::string(80, 'y') + sjis(u8"管"), "z" + sjis(u8"管").substr(0, 1)};
+    for (int start : {1, 40, 79, 80}) {
+        for (const std::string& text : texts) {
+            for (Console* c : {&cells, &batch}) {
+                moveCursor(*c, 24, start);
+                printText(*c, text);
+                printText(*c, text);
+            }
+            EXPECT_EQ(batch.screen.row, cells.screen.row) << start << " " << text.size();
+            EXPECT_EQ(batch.screen.column, cells.screen.column) << start << " " << text.size();
+            for (Console* c : {&cells, &batch}) printLine(*c, text);
+            EXPECT_EQ(batch.screen.row, cells.screen.row);
+            EXPECT_EQ(batch.screen.column, cells.screen.column);
+        }
+    }
+}
+
 TEST_F(ConsoleModel, KeysComeFromTheBackend) {
     EXPECT_EQ(readKeyNow(con), "");  // nothing pending: at once
     keys.pushKeys({keys::kUp, "a", sjis(u8"漢")});
