@@ -304,16 +304,18 @@ bool AtomicFileSet::commit(std::string& error) {
             std::string b = tempNameFor(staged[i].second) + ".old";
             bool kept = !faultHit(g_faults.links, g_faults.failLinkAt) &&
                         ::link(osPath(staged[i].second).c_str(), osPath(b).c_str()) == 0;
-            if (!kept) {
+            struct stat st;
+            if (!kept && ::stat(osPath(staged[i].second).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
                 std::string old;
-                kept = readWholeFile(staged[i].second, old, error) && writeNewFile(b, old, error);
+                if (!readWholeFile(staged[i].second, old, error) || !writeNewFile(b, old, error)) {
+                    for (const auto& s : staged) ::unlink(osPath(s.first).c_str());
+                    dropBackups();
+                    return false;
+                }
+                kept = true;
             }
-            if (!kept) {
-                for (const auto& st : staged) ::unlink(osPath(st.first).c_str());
-                dropBackups();
-                return false;
-            }
-            backups[i] = b;
+            // (Anything else in the way, such as a directory, makes its rename fail.)
+            if (kept) backups[i] = b;
         }
     }
     for (std::size_t i = 0; i < staged.size(); ++i) {
