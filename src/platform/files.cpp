@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <random>
+#include <sys/random.h>
 
 namespace tavik {
 namespace {
@@ -63,11 +63,15 @@ bool faultHit(int& counter, int failAt) {
     return failAt > 0 && counter == failAt;
 }
 
+// A fresh name beside `path` for a temporary file (created with O_EXCL, so a
+// name already taken fails rather than being overwritten).
 std::string tempNameFor(const std::string& path) {
-    static std::mt19937 rng(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(time(nullptr)));
+    unsigned int r = 0;
+    if (::getrandom(&r, sizeof r, 0) != static_cast<ssize_t>(sizeof r))
+        r = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(::time(nullptr));
     std::string dir = directoryPart(path);
     std::string name = namePart(path);
-    return dir + "." + name + ".tmp" + std::to_string(rng() % 1000000);
+    return dir + "." + name + ".tmp" + std::to_string(r % 1000000);
 }
 
 // Writes all of `contents` to a new file; false + reason on failure.

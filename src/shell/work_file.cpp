@@ -64,8 +64,9 @@ bool readWorkSettings(WorkSettings& s, std::string& message) {
     std::vector<std::string> lines = splitLines(contents);
     const int needed = kSettingLines + kPens;
     if (static_cast<int>(lines.size()) < needed) {
-        message = findPathNoCase(path) + ": line " + std::to_string(lines.size() + 1) +
-                  " is missing (the data directory, work file, plotter device and 9 pen colour lines are needed)";
+        std::string number = generalNumber(static_cast<double>(lines.size() + 1));
+        message = findPathNoCase(path) + " " + number.substr(1) +
+                  sjis(u8"行目がありません (データディレクトリ、ワークファイル、プロッタ装置とペン色 9 行が必要です)");
         return false;
     }
     s.dataDirectory = lines[0];

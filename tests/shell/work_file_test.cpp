@@ -57,7 +57,7 @@ TEST(WorkFile, StartUpFailuresGiveTheirMessages) {
     TavikVariable tavik((kData / "short").string());
     fs::remove(scratch.root / "waku.mem");
     EXPECT_FALSE(readWorkSettings(w, message));
-    EXPECT_NE(message.find("work.mem: line 7 is missing"), std::string::npos) << message;
+    EXPECT_NE(message.find(sjis(u8"work.mem 7行目がありません")), std::string::npos) << toUtf8(message);
 }
 
 TEST(WorkFile, CurrentDirectoryHomeIsEmpty) {
