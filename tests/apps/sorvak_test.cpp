@@ -25,12 +25,12 @@ class SorvakTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(dir + "home");
-        fs::create_directories(dir + "work");
+        fs::create_directories(dir + "plots");
         std::ofstream(dir + "home/WAKU.MEM") << "430 200 10430 7400\r\n";
     }
-    // Runs sorvak in dir/work with TAVIK naming dir/home; returns the exit status.
+    // Runs sorvak in dir/plots with TAVIK naming dir/home; returns the exit status.
     int run(const std::string& args) {
-        std::string cmd = "cd '" + dir + "work' && env LANG=C.UTF-8 LC_ALL=C.UTF-8 TAVIK='" + dir + "home' '" +
+        std::string cmd = "cd '" + dir + "plots' && env LANG=C.UTF-8 LC_ALL=C.UTF-8 TAVIK='" + dir + "home' '" +
                           std::string(TAVIK_BINARY_DIR) + "/bin/sorvak' " + args + " >'" + dir + "out' 2>'" + dir +
                           "err'";
         int status = std::system(cmd.c_str());
@@ -55,7 +55,7 @@ TEST_F(SorvakTest, HelpAndBadArguments) {
 }
 
 TEST_F(SorvakTest, ConvertsBesideTheInputWithTheHomeSettings) {
-    std::ofstream(dir + "work/plot.hpl", std::ios::binary) << kPlot;
+    std::ofstream(dir + "plots/plot.hpl", std::ios::binary) << kPlot;
     std::ofstream(dir + "home/sorvak.ini", std::ios::binary)
         << "office settings\r\n\r\n5,5,5,5,5,5,5,5,5,5\r\n2,2.5,3,4,5,7,10,20,30,50\r\n"
            "2,2.5,3,4,5,7,10,20,30,50\r\n0,0,0,0,0,0,0,0,0,0\r\n";
@@ -64,7 +64,7 @@ TEST_F(SorvakTest, ConvertsBesideTheInputWithTheHomeSettings) {
               "[plot.hpl]  を [ 2 ]倍で 変換中\n"
               "[" + dir + "home/sorvak.ini] より文字 DATA を読み込みます.\n"
               "ヘッダー情報････線データ････円弧データ････文字座標････文字列････Nulls････\n");
-    std::string jwc = readFile(dir + "work/plot.jwc");
+    std::string jwc = readFile(dir + "plots/plot.jwc");
     ASSERT_EQ(jwc.size(), 2389u + 22 + 2 * 24 + 3 + 3000);
     EXPECT_EQ(jwc.substr(200, 6), "1,0,2,");
     EXPECT_EQ(jwc.substr(1711, 2), std::string("\x05\x00", 2));  // type 1 colour from sorvak.ini
@@ -73,9 +73,9 @@ TEST_F(SorvakTest, ConvertsBesideTheInputWithTheHomeSettings) {
 }
 
 TEST_F(SorvakTest, AMissingFileFails) {
-    EXPECT_EQ(run("../work/none"), 1);
-    EXPECT_EQ(out, "[../work/none.hpl]  が見つからない。\n");
-    EXPECT_FALSE(fs::exists(dir + "work/none.jwc"));
+    EXPECT_EQ(run("../plots/none"), 1);
+    EXPECT_EQ(out, "[../plots/none.hpl]  が見つからない。\n");
+    EXPECT_FALSE(fs::exists(dir + "plots/none.jwc"));
 }
 
 }  // namespace
