@@ -1,15 +1,12 @@
 // Load + save of the maximum-capacity project against cp of the same files,
 // measured in the same run. Prints one line; the target is a ratio of at
 // most 3.
-#include <stdlib.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "console/console.h"
 #include "gen_max_project.h"
 #include "platform/files.h"
@@ -20,25 +17,18 @@
 #include "project/profile_project.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using tavik::bench::Clock;
+using tavik::bench::millisecondsSince;
 
 namespace {
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-int fail(const std::string& what) {
-    std::fprintf(stderr, "data_files_bench: %s\n", what.c_str());
-    return 1;
-}
+const tavik::bench::Failure fail{"data_files_bench"};
 
 }  // namespace
 
 int main() {
-    std::string pattern = (fs::temp_directory_path() / "tavik_bench_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return fail("cannot make a temporary directory");
-    const fs::path root = pattern;
+    fs::path root;
+    if (!tavik::bench::makeScratchDirectory("tavik_bench", root)) return fail("cannot make a temporary directory");
     const std::string source = (root / "src").string() + "/";
     const std::string saved = (root / "saved").string() + "/";
     const std::string copied = (root / "copied").string() + "/";
@@ -88,9 +78,7 @@ int main() {
     }
     fs::remove_all(root);
 
-    std::sort(loadSave.begin(), loadSave.end());
-    std::sort(cp.begin(), cp.end());
-    double ls = loadSave[rounds / 2], c = cp[rounds / 2];
+    double ls = tavik::bench::median(loadSave), c = tavik::bench::median(cp);
     std::printf("data_files: load+save of the maximum project (%zu files, %ju bytes) %.2f ms, cp %.2f ms, "
                 "ratio %.2f (target <= 3, median of %d)\n",
                 files, bytes, ls, c, ls / c, rounds);

@@ -10,14 +10,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "console/console.h"
 #include "console/format_patterns.h"
 #include "jwc/converter.h"
@@ -27,18 +26,12 @@
 #include "platform/sjis.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using tavik::bench::Clock;
+using tavik::bench::millisecondsSince;
 
 namespace {
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-int fail(const std::string& what) {
-    std::fprintf(stderr, "jwc_convert_bench: %s\n", what.c_str());
-    return 1;
-}
+const tavik::bench::Failure fail{"jwc_convert_bench"};
 
 struct PlotWriter {
     std::string out;
@@ -148,9 +141,8 @@ int main(int argc, char** argv) {
         std::string error;
         return tavik::writeFileAtomically(argv[1], makePlot(40u << 20), error) ? 0 : fail(error);
     }
-    std::string pattern = (fs::temp_directory_path() / "tavik_jwc_bench_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return fail("cannot make a temporary directory");
-    const fs::path root = pattern;
+    fs::path root;
+    if (!tavik::bench::makeScratchDirectory("tavik_jwc_bench", root)) return fail("cannot make a temporary directory");
     const std::string base = (root / "maxplot").string();
     std::string error;
     const std::string plot = makePlot(40u << 20);
@@ -184,9 +176,7 @@ int main(int argc, char** argv) {
     std::uintmax_t jwcBytes = fs::file_size(base + ".jwc");
     fs::remove_all(root);
 
-    std::sort(ours.begin(), ours.end());
-    std::sort(theirs.begin(), theirs.end());
-    double a = ours[rounds / 2], b = theirs[rounds / 2];
+    double a = tavik::bench::median(ours), b = tavik::bench::median(theirs);
     std::printf("jwc_convert: %.1f MB HP-GL -> %.1f MB JWC in %.0f ms, hp2xx -m dxf %.0f ms, ratio %.2f "
                 "(target <= 0.5, median of %d)\n",
                 static_cast<double>(plot.size()) / 1048576.0, static_cast<double>(jwcBytes) / 1048576.0, a, b, a / b,
