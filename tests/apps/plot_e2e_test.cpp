@@ -1,7 +1,6 @@
 // The batch plot of the example project with the real binary: `tavik SAMPLE F`
 // writes SAMPLE.hpl and its preview SAMPLE.png; hp2xx reads the plot file.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <filesystem>
@@ -17,48 +16,19 @@
 #include "project/profile_project.h"
 #include "shell/shell_run.h"
 #include "shell/shell_state.h"
+#include "support/png_image.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tavik::e2e;
+using tavik::test::PngImage;
 
 const std::string kBinary = std::string(TAVIK_BINARY_DIR) + "/bin/tavik";
 const fs::path kExamples = fs::path(TAVIK_SOURCE_DIR) / "examples";
 // A home with an A3 frame, so that the expected pixels below stay put
 // whatever frame the bundled example home carries.
 const fs::path kHome = fs::path(TAVIK_TEST_DATA) / "drawing" / "home";
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    std::array<unsigned char, 3> at(int x, int y) const {
-        std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-    // Whether the preview colour `colour` is at (x, y) or one row above or below.
-    bool near(int x, int y, int colour) const {
-        const tavik::RgbColour c = tavik::previewPalette()[static_cast<std::size_t>(colour)];
-        for (int row = y - 1; row <= y + 1; ++row) {
-            auto p = at(x, row);
-            if (p[0] == c.r && p[1] == c.g && p[2] == c.b) return true;
-        }
-        return false;
-    }
-};
-
-bool readPng(const fs::path& path, Image& image) {
-    png_image p{};
-    p.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&p, path.c_str())) return false;
-    p.format = PNG_FORMAT_RGB;
-    image.width = static_cast<int>(p.width);
-    image.height = static_cast<int>(p.height);
-    image.rgb.resize(PNG_IMAGE_SIZE(p));
-    bool ok = png_image_finish_read(&p, nullptr, image.rgb.data(), 0, nullptr) != 0;
-    png_image_free(&p);
-    return ok;
-}
 
 class SamplePlot : public ::testing::Test {
 protected:
@@ -100,7 +70,7 @@ TEST_F(SamplePlot, BatchRunWritesAPlotFileThatHp2xxReadsWithoutUnexpectedEvents)
 
 TEST_F(SamplePlot, PreviewShowsFrameProfileAndGroundLine) {
     ASSERT_EQ(status, 0) << output;
-    Image image;
+    PngImage image;
     ASSERT_TRUE(readPng(dir / "SAMPLE.png", image)) << output;
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 400);

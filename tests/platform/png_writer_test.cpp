@@ -1,7 +1,6 @@
 #include "platform/png_writer.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,32 +8,12 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/png_image.h"
 
 namespace tavik {
 namespace {
 
-// Reads a PNG back with libpng's reader, expanded to RGB.
-struct Image {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    std::array<unsigned char, 3> at(int x, int y) const {
-        std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-bool readPng(const std::string& path, Image& image) {
-    png_image p{};
-    p.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&p, path.c_str())) return false;
-    p.format = PNG_FORMAT_RGB;
-    image.width = static_cast<int>(p.width);
-    image.height = static_cast<int>(p.height);
-    image.rgb.resize(PNG_IMAGE_SIZE(p));
-    bool ok = png_image_finish_read(&p, nullptr, image.rgb.data(), 0, nullptr) != 0;
-    png_image_free(&p);
-    return ok;
-}
+using test::PngImage;
 
 TEST(PngWriter, WritesTheRasterInThePreviewColours) {
     char tmpl[] = "/tmp/tavik-png-XXXXXX";
@@ -46,7 +25,7 @@ TEST(PngWriter, WritesTheRasterInThePreviewColours) {
     std::string error;
     ASSERT_TRUE(writePng(r, dir + "/PREVIEW.png", error)) << error;
 
-    Image image;
+    PngImage image;
     ASSERT_TRUE(readPng(dir + "/PREVIEW.png", image));
     EXPECT_EQ(image.width, 640);
     EXPECT_EQ(image.height, 400);

@@ -1,6 +1,5 @@
 // The preview of a plot run, written as a PNG beside the plot file.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <vector>
@@ -9,33 +8,13 @@
 #include "plot/labels.h"
 #include "plot/plotting_menu.h"
 #include "plot_test_support.h"
+#include "support/png_image.h"
 
 namespace tavik {
 namespace {
 
 using Rgb = std::array<unsigned char, 3>;
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    Rgb at(int x, int y) const {
-        std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-bool readPng(const std::string& path, Image& image) {
-    png_image p{};
-    p.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&p, path.c_str())) return false;
-    p.format = PNG_FORMAT_RGB;
-    image.width = static_cast<int>(p.width);
-    image.height = static_cast<int>(p.height);
-    image.rgb.resize(PNG_IMAGE_SIZE(p));
-    bool ok = png_image_finish_read(&p, nullptr, image.rgb.data(), 0, nullptr) != 0;
-    png_image_free(&p);
-    return ok;
-}
+using test::PngImage;
 
 class PreviewPng : public test::PlotRunFixture {};
 
@@ -57,7 +36,7 @@ TEST_F(PreviewPng, ShowsTheDrawingInThePenColours) {
     drawQuarterArc(out, t, 10, 10, 0, 2, 0);  // centre (9, 11), radius 1.41: pixels (185, 175), 28.3
     endOfRun(console, work, menu, out, t);
 
-    Image image;
+    PngImage image;
     ASSERT_TRUE(readPng(data + "PREVIEW.png", image));
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 400);
