@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "jwc/command_args.h"
 #include "jwc/dxf_writer.h"
 #include "pdf_renderer.h"
 #include "platform/files.h"
-#include "platform/plain_console.h"
-#include "platform/sjis.h"
 #include "printer.h"
 
 namespace {
@@ -37,52 +36,14 @@ void printUsage(std::FILE* to) {
 }
 
 int badArguments(const char* what, const char* arg) {
-    std::fprintf(stderr, "hpglp: %s%s\n", what, arg);
-    printUsage(stderr);
-    return 2;
+    return tavik::badArgumentsExit("hpglp", printUsage, what, arg);
 }
 
-// Internal texts (Shift-JIS) as the terminal shows them.
-std::string shown(const std::string& sjisText) {
-    return tavik::localeUsesShiftJis() ? sjisText : tavik::toUtf8(sjisText);
-}
-
-int failure(const std::string& line) {
-    std::fprintf(stderr, "hpglp: %s\n", shown(line).c_str());
-    return 1;
-}
+int failure(const std::string& line) { return tavik::failureExit("hpglp", line); }
 
 void say(const std::string& line) {
-    std::fprintf(stdout, "hpglp: %s\n", shown(line).c_str());
+    std::fprintf(stdout, "hpglp: %s\n", tavik::shownOnTerminal(line).c_str());
     std::fflush(stdout);
-}
-
-bool toInternal(const char* arg, std::string& out) {
-    if (tavik::localeUsesShiftJis()) {
-        out = arg;
-        return true;
-    }
-    tavik::TextConversion t = tavik::utf8ToSjis(arg);
-    out = t.text;
-    return t.ok;
-}
-
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-    if (s.size() < suffix.size()) return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char a = s[s.size() - suffix.size() + i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != suffix[i]) return false;
-    }
-    return true;
-}
-
-std::string withExtension(std::string_view path, std::string_view extension) {
-    std::string dir = tavik::directoryPart(path);
-    std::string name = tavik::namePart(path);
-    std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return dir + name + std::string(extension);
 }
 
 // The PDF in a temporary file for lp, removed again when it is spooled.
@@ -149,19 +110,18 @@ int main(int argc, char** argv) {
     }
     if (!file) return badArguments("no file given", "");
     std::string path, outPath;
-    if (!toInternal(file, path)) return badArguments("the file name has characters Shift-JIS cannot hold: ", file);
-    if (outArg && !toInternal(outArg, outPath))
+    if (!tavik::argumentToInternal(file, path))
+        return badArguments("the file name has characters Shift-JIS cannot hold: ", file);
+    if (outArg && !tavik::argumentToInternal(outArg, outPath))
         return badArguments("the file name has characters Shift-JIS cannot hold: ", outArg);
 
-    std::string input = tavik::fileExistsNoCase(path) ? tavik::findPathNoCase(path) : std::string();
-    if (input.empty() && !endsWithNoCase(path, ".hpl") && tavik::fileExistsNoCase(path + ".hpl"))
-        input = tavik::findPathNoCase(path + ".hpl");
+    std::string input = tavik::findPlotFile(path);
     if (input.empty()) return failure(path + ": no such plot file");
 
     std::string hpgl, error;
     if (!tavik::readWholeFile(input, hpgl, error)) return failure(error);
     tavik::HpglDrawing drawing = tavik::readHpglDrawing(hpgl);
-    std::string title = shown(tavik::namePart(input));
+    std::string title = tavik::shownOnTerminal(tavik::namePart(input));
     tavik::PdfResult pdf = tavik::renderPdf(drawing, title);
     tavik::releaseRendererResources();
     if (!pdf.ok) return failure(input + ": " + pdf.error);
@@ -170,7 +130,7 @@ int main(int argc, char** argv) {
 
     // A drawing larger than its frame is not cut off: the page grows.
     const std::string grown = tavik::pageOf(drawing).grownBeyondFrame ? " (the page is larger than the frame: the drawing goes beyond it)" : "";
-    std::string pdfPath = tavik::pathForWriting(outArg ? outPath : withExtension(input, ".pdf"));
+    std::string pdfPath = tavik::pathForWriting(outArg ? outPath : tavik::withExtension(input, ".pdf"));
     if (printer == 1) {
         std::string name = tavik::defaultPrinter();
         if (!name.empty()) {

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "jwc/command_args.h"
 #include "jwc/converter.h"
 #include "jwc/hpgl_reader.h"
 #include "platform/plain_console.h"
-#include "platform/sjis.h"
 
 namespace {
 
@@ -30,20 +30,7 @@ void printUsage(std::FILE* to) {
 }
 
 int badArguments(const char* what, const char* arg) {
-    std::fprintf(stderr, "sorvak: %s%s\n", what, arg);
-    printUsage(stderr);
-    return 2;
-}
-
-// Arguments arrive in the locale's encoding; inside, texts are Shift-JIS.
-bool toInternal(const char* arg, std::string& out) {
-    if (tavik::localeUsesShiftJis()) {
-        out = arg;
-        return true;
-    }
-    tavik::TextConversion t = tavik::utf8ToSjis(arg);
-    out = t.text;
-    return t.ok;
+    return tavik::badArgumentsExit("sorvak", printUsage, what, arg);
 }
 
 }  // namespace
@@ -75,7 +62,8 @@ int main(int argc, char** argv) {
     }
     if (!file) return badArguments("no file given", "");
     std::string path;
-    if (!toInternal(file, path)) return badArguments("the file name has characters Shift-JIS cannot hold: ", file);
+    if (!tavik::argumentToInternal(file, path))
+        return badArguments("the file name has characters Shift-JIS cannot hold: ", file);
 
     tavik::PlainConsole backend;
     tavik::Console console(backend);

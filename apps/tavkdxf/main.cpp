@@ -3,10 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "jwc/command_args.h"
 #include "jwc/dxf_writer.h"
 #include "platform/files.h"
-#include "platform/plain_console.h"
-#include "platform/sjis.h"
 
 namespace {
 
@@ -28,46 +27,10 @@ void printUsage(std::FILE* to) {
 }
 
 int badArguments(const char* what, const char* arg) {
-    std::fprintf(stderr, "tavkdxf: %s%s\n", what, arg);
-    printUsage(stderr);
-    return 2;
+    return tavik::badArgumentsExit("tavkdxf", printUsage, what, arg);
 }
 
-int failure(const std::string& line) {
-    std::string shown = tavik::localeUsesShiftJis() ? line : tavik::toUtf8(line);
-    std::fprintf(stderr, "tavkdxf: %s\n", shown.c_str());
-    return 1;
-}
-
-// Arguments arrive in the locale's encoding; inside, paths are Shift-JIS.
-bool toInternal(const char* arg, std::string& out) {
-    if (tavik::localeUsesShiftJis()) {
-        out = arg;
-        return true;
-    }
-    tavik::TextConversion t = tavik::utf8ToSjis(arg);
-    out = t.text;
-    return t.ok;
-}
-
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-    if (s.size() < suffix.size()) return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char a = s[s.size() - suffix.size() + i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != suffix[i]) return false;
-    }
-    return true;
-}
-
-// The name with the extension of its last component replaced.
-std::string withExtension(std::string_view path, std::string_view extension) {
-    std::string dir = tavik::directoryPart(path);
-    std::string name = tavik::namePart(path);
-    std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return dir + name + std::string(extension);
-}
+int failure(const std::string& line) { return tavik::failureExit("tavkdxf", line); }
 
 }  // namespace
 
@@ -85,18 +48,17 @@ int main(int argc, char** argv) {
     }
     if (!file) return badArguments("no file given", "");
     std::string path;
-    if (!toInternal(file, path)) return badArguments("the file name has characters Shift-JIS cannot hold: ", file);
+    if (!tavik::argumentToInternal(file, path))
+        return badArguments("the file name has characters Shift-JIS cannot hold: ", file);
 
     // FILE.hpl as given, or FILE with ".hpl" added; found whatever its case.
-    std::string input = tavik::fileExistsNoCase(path) ? tavik::findPathNoCase(path) : std::string();
-    if (input.empty() && !endsWithNoCase(path, ".hpl") && tavik::fileExistsNoCase(path + ".hpl"))
-        input = tavik::findPathNoCase(path + ".hpl");
+    std::string input = tavik::findPlotFile(path);
     if (input.empty()) return failure(path + ": no such plot file");
 
     std::string hpgl, error;
     if (!tavik::readWholeFile(input, hpgl, error)) return failure(error);
     tavik::DxfFile dxf = tavik::buildDxf(tavik::readHpglDrawing(hpgl));
-    std::string output = tavik::pathForWriting(withExtension(input, ".dxf"));
+    std::string output = tavik::pathForWriting(tavik::withExtension(input, ".dxf"));
     if (!tavik::writeFileAtomically(output, dxf.bytes, error)) return failure(error);
     return 0;
 }
