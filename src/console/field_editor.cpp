@@ -81,6 +81,33 @@ std::string numberPattern(int width, int decimals) {
            std::string(static_cast<std::size_t>(decimals), '#');
 }
 
+// The field as it is edited: underline cursor, black on the edit colour.
+void beginEdit(Console& c, const std::string& pattern, const FormatArg& value, int row, int column, int editColour) {
+    moveCursor(c, row, column);
+    setCursor(c, true, kUnderlineStart, kCursorEnd);
+    setColour(c, kBlack, editColour);
+    printFormatted(c, pattern, {value});
+}
+
+// Backspace and the keys that end an edit in both editors. True when `key`
+// was one of them; `ended` then says whether the edit is over.
+bool commonKey(Console& c, const std::string& key, std::string& buffer, int row, int column, int editColour,
+               std::string_view allowedKeys, int& resultCode, bool& ended) {
+    if (key == keys::kBackspace) {
+        if (!buffer.empty()) {
+            removeLastCharacter(buffer);
+            redrawAfterBackspace(c, buffer, row, column, editColour);
+        }
+        return true;
+    }
+    if (int code = commonResultCode(key, allowedKeys)) {
+        resultCode = code;
+        ended = true;
+        return true;
+    }
+    return false;
+}
+
 // The field as it stays on the screen. After an edit the field's edit
 // background is taken away again: with the display colour alone it would
 // stay on (yellow on yellow for the 6/6 fields, which cannot be read). A
@@ -104,23 +131,14 @@ void editTextField(Console& c, std::string& value, int column, int row, int widt
     if (width < 2) printLine(c, sjis(u8"ｌ％エラー"));
     const std::string pattern = textPattern(width);
     if (allowedKeys != "ret") {
-        moveCursor(c, row, column);
-        setCursor(c, true, kUnderlineStart, kCursorEnd);
-        setColour(c, kBlack, editColour);
-        printFormatted(c, pattern, {value});
+        beginEdit(c, pattern, value, row, column, editColour);
         std::string buffer;
         for (;;) {
             std::string key = waitKey(c);
-            if (key == keys::kBackspace) {
-                if (!buffer.empty()) {
-                    removeLastCharacter(buffer);
-                    redrawAfterBackspace(c, buffer, row, column, editColour);
-                }
+            bool ended = false;
+            if (commonKey(c, key, buffer, row, column, editColour, allowedKeys, resultCode, ended)) {
+                if (ended) break;
                 continue;
-            }
-            if (int code = commonResultCode(key, allowedKeys)) {
-                resultCode = code;
-                break;
             }
             // Text: one single-byte character or one double-byte character.
             // Other special keys (INS, DEL, keys not allowed here) and control
@@ -149,23 +167,14 @@ void editNumberField(Console& c, double& value, int column, int row, int width, 
     if (decimals < 0) decimals = 0;
     const std::string pattern = numberPattern(width, decimals);
     if (allowedKeys != "ret") {
-        moveCursor(c, row, column);
-        setCursor(c, true, kUnderlineStart, kCursorEnd);
-        setColour(c, kBlack, editColour);
-        printFormatted(c, pattern, {value});
+        beginEdit(c, pattern, value, row, column, editColour);
         std::string buffer;
         for (;;) {
             std::string key = waitKey(c);
-            if (key == keys::kBackspace) {
-                if (!buffer.empty()) {
-                    removeLastCharacter(buffer);
-                    redrawAfterBackspace(c, buffer, row, column, editColour);
-                }
+            bool ended = false;
+            if (commonKey(c, key, buffer, row, column, editColour, allowedKeys, resultCode, ended)) {
+                if (ended) break;
                 continue;
-            }
-            if (int code = commonResultCode(key, allowedKeys)) {
-                resultCode = code;
-                break;
             }
             if (key.size() != 1) continue;
             char ch = key[0];
