@@ -12,6 +12,17 @@
 namespace tavik {
 namespace {
 
+// The answer to an overwrite question: y, Y or f10 go on, n, N or ESC go
+// back; other keys are not an answer.
+bool overwriteAnswer(Console& c) {
+    for (;;) {
+        std::string k = waitKey(c);
+        if (k == "y" || k == "Y" || k == keys::function(10)) return true;
+        if (k == "n" || k == "N" || k == keys::kEsc) return false;
+    }
+}
+
+
 // The grid: five names to a row, 14 columns to a name. A page holds 21 rows
 // so that the prompt row and the two question rows below it always fit on
 // the 25-row screen; a directory with more names is shown page by page.
@@ -351,14 +362,7 @@ void saveDialog(Dialog& d, std::string& currentFileName, int& dialogCursor) {
                 printText(c, fit(target, room - first));
                 colour(c, kRed);
                 printText(c, sjis(u8" へ上書きしますが、大丈夫ですね！(y/n)"));
-                for (;;) {
-                    std::string k = waitKey(c);
-                    if (k == "y" || k == "Y" || k == keys::function(10)) break;
-                    if (k == "n" || k == "N" || k == keys::kEsc) {
-                        goOn = false;
-                        break;
-                    }
-                }
+                goOn = overwriteAnswer(c);
                 if (!goOn) {
                     eraseName(15);
                     blankAt(c, p + 1, 1, 79);
@@ -376,14 +380,7 @@ void saveDialog(Dialog& d, std::string& currentFileName, int& dialogCursor) {
                     printText(c, fit(d.entry(found), kScreenColumns - 1 - 5 - 49));
                     colour(c, kWhite);
                     printText(c, sjis(u8" は既に存在していますが、大丈夫ですか ( Y or N ) "));
-                    for (;;) {
-                        std::string k = waitKey(c);
-                        if (k == "y" || k == "Y" || k == keys::function(10)) break;
-                        if (k == "n" || k == "N" || k == keys::kEsc) {
-                            goOn = false;
-                            break;
-                        }
-                    }
+                    goOn = overwriteAnswer(c);
                     if (!goOn) {
                         eraseName(15);
                         blankAt(c, p + 1, 1, 60);
