@@ -22,7 +22,6 @@ bool overwriteAnswer(Console& c) {
     }
 }
 
-
 // The grid: five names to a row, 14 columns to a name. A page holds 21 rows
 // so that the prompt row and the two question rows below it always fit on
 // the 25-row screen; a directory with more names is shown page by page.
