@@ -41,6 +41,27 @@ void putChar(ScreenModel& s, std::string_view ch) {
 
 // Puts a text at the cursor; single-byte characters, most of every text,
 // without the general path. With `lineEnds`, CR and LF end the line.
+// Bytes that end a run of single-byte characters: lead bytes, and CR and LF
+// (which end a run only where they end lines).
+constexpr std::array<bool, 256> kRunStops = [] {
+    std::array<bool, 256> t{};
+    for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = isSjisLeadByte(static_cast<unsigned char>(b));
+    return t;
+}();
+
+// Advances the cursor over `count` single-byte characters: each one first
+// wraps a full line, then advances, so up to the end of the line they only
+// advance.
+void advanceSingleBytes(ScreenModel& s, std::size_t count) {
+    while (count > 0) {
+        if (s.column > kScreenColumns) newLine(s, false);
+        std::size_t room = static_cast<std::size_t>(kScreenColumns + 1 - s.column);
+        std::size_t step = std::min(count, room);
+        s.column += static_cast<int>(step);
+        count -= step;
+    }
+}
+
 void putText(ScreenModel& s, std::string_view text, bool lineEnds, bool cells) {
     if (!cells) {
         // Only where the cursor ends up.
@@ -52,23 +73,13 @@ void putText(ScreenModel& s, std::string_view text, bool lineEnds, bool cells) {
                 continue;
             }
             if (!isSjisLeadByte(b)) {
-                // A run of single-byte characters: each one first wraps a
-                // full line, then advances, so up to the end of the line
-                // they only advance.
                 std::size_t end = i + 1;
                 while (end < text.size()) {
                     unsigned char e = static_cast<unsigned char>(text[end]);
-                    if (isSjisLeadByte(e) || (lineEnds && (e == '\r' || e == '\n'))) break;
+                    if (kRunStops[e] || (lineEnds && (e == '\r' || e == '\n'))) break;
                     ++end;
                 }
-                std::size_t left = end - i;
-                while (left > 0) {
-                    if (s.column > kScreenColumns) newLine(s, false);
-                    std::size_t room = static_cast<std::size_t>(kScreenColumns + 1 - s.column);
-                    std::size_t step = std::min(left, room);
-                    s.column += static_cast<int>(step);
-                    left -= step;
-                }
+                advanceSingleBytes(s, end - i);
                 i = end;
                 continue;
             }
@@ -164,7 +175,10 @@ void printBlanks(Console& c, int n) {
         "                                                                                ";
     while (n > 0) {
         int k = std::min(n, static_cast<int>(kBlanks.size()));
-        printText(c, kBlanks.substr(0, static_cast<std::size_t>(k)));
+        std::string_view blanks = kBlanks.substr(0, static_cast<std::size_t>(k));
+        if (c.keepCells) putText(c.screen, blanks, true, true);
+        else advanceSingleBytes(c.screen, blanks.size());
+        c.backend->textPrinted(blanks, false);
         n -= k;
     }
 }

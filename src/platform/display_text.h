@@ -22,6 +22,8 @@ DisplayGlyph displayGlyph(std::string_view sjisChar);
 
 // A whole text as UTF-8 with the same replacements.
 std::string displayUtf8(std::string_view sjisText);
+// The same, appended to `out`.
+void appendDisplayUtf8(std::string& out, std::string_view sjisText);
 // A whole text kept in Shift-JIS, control bytes replaced by blanks and a lead
 // byte that starts no character by "?".
 std::string displaySjis(std::string_view sjisText);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 
 #include "platform/display_text.h"
@@ -78,8 +79,11 @@ void PlainConsole::textPrinted(std::string_view text, bool lineEnd) {
     for (std::size_t i = 0; i < text.size();) {
         // Everything up to the next possible line end in one piece (CR and LF
         // are never the second byte of a double-byte character).
-        std::size_t stop = i;
-        while (stop < text.size() && text[stop] != '\r' && text[stop] != '\n') ++stop;
+        std::size_t stop = text.size();
+        if (const void* lf = std::memchr(text.data() + i, '\n', stop - i))
+            stop = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
+        if (const void* cr = std::memchr(text.data() + i, '\r', stop - i))
+            stop = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
         if (stop > i) {
             line_.append(text.substr(i, stop - i));
             lineStarted_ = true;
@@ -109,19 +113,15 @@ void PlainConsole::endLine(bool explicitEnd) {
             return;
         }
     }
-    std::string bytes = sjis_ ? displaySjis(line_) : displayUtf8(line_);
-    bytes += '\n';
-    writeOut(bytes);
-    line_.clear();
-    lineStarted_ = false;
-}
-
-void PlainConsole::writeOut(const std::string& bytes) {
-    pending_ += bytes;
+    if (sjis_) pending_ += displaySjis(line_);
+    else appendDisplayUtf8(pending_, line_);
+    pending_ += '\n';
     if (pending_.size() >= 32768) {
         writeAll(pending_);
         pending_.clear();
     }
+    line_.clear();
+    lineStarted_ = false;
 }
 
 void PlainConsole::writeAll(const std::string& bytes) {

@@ -36,7 +36,6 @@ private:
     // Ends the current line; a line of nothing but blanks that was never
     // ended by the program (blanking a field, clearing a row) is dropped.
     void endLine(bool explicitEnd);
-    void writeOut(const std::string& bytes);
 
     int out_;
     bool sjis_;

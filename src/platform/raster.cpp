@@ -55,6 +55,24 @@ void segment(Raster& r, double x1, double y1, double x2, double y2, int colour) 
     if (!finite(x1, y1) || !finite(x2, y2)) return;
     if (!clipSegment(x1, y1, x2, y2)) return;
     int ax = place(x1), ay = place(y1), bx = place(x2), by = place(y2);
+    // Rows and columns, most of a drawing, are filled directly: the same
+    // pixels as the walk below.
+    if (ay == by) {
+        if (ay < 0 || ay >= kRasterHeight) return;
+        int from = std::max(std::min(ax, bx), 0), to = std::min(std::max(ax, bx), kRasterWidth - 1);
+        if (from <= to) {
+            std::uint8_t* row = r.pixels.data() + static_cast<std::size_t>(ay) * kRasterWidth;
+            std::fill(row + from, row + to + 1, static_cast<std::uint8_t>(colour & 15));
+        }
+        return;
+    }
+    if (ax == bx) {
+        if (ax < 0 || ax >= kRasterWidth) return;
+        int from = std::max(std::min(ay, by), 0), to = std::min(std::max(ay, by), kRasterHeight - 1);
+        std::uint8_t* p = r.pixels.data() + static_cast<std::size_t>(from) * kRasterWidth + ax;
+        for (int y = from; y <= to; ++y, p += kRasterWidth) *p = static_cast<std::uint8_t>(colour & 15);
+        return;
+    }
     int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
     int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
     int err = dx + dy;

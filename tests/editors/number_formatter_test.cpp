@@ -2,8 +2,54 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
+#include "console/format_patterns.h"
+
 namespace tavik {
 namespace {
+
+// The rule written out plainly with the format engine and strings, as a
+// reference for the quicker formatter.
+std::string referenceIntegerText(double i) {
+    std::string s = formatWithPattern(i < 1e15 ? "################" : "###########################", {i});
+    std::size_t first = s.find_first_not_of(" %");
+    return first == std::string::npos ? "0" : s.substr(first);
+}
+
+std::string referenceFormatNumber(double value, float grouping, float width, float decimals) {
+    int places = static_cast<int>(std::lround(decimals));
+    if (places < 0) places = 0;
+    std::string sign = value < 0 ? "-" : "";
+    float half = 5.001f * static_cast<float>(std::pow(10.0, -places - 1));
+    double a = std::fabs(value) + static_cast<double>(half);
+    double i = std::trunc(a);
+    double f = a - i;
+    float fractionDigits = static_cast<float>(std::floor(std::pow(10.0, places) * f));
+    std::string digits = fractionDigits >= 0 && fractionDigits < 1e7f
+                             ? referenceIntegerText(static_cast<double>(fractionDigits))
+                             : generalNumber(fractionDigits).substr(1);
+    while (static_cast<int>(digits.size()) < places) digits.insert(digits.begin(), '0');
+    std::string frac = "." + digits;
+    std::string integer = referenceIntegerText(i);
+    std::string out;
+    if (grouping == 0) {
+        out = integer;
+    } else {
+        while (integer.size() > 3) {
+            out = "," + integer.substr(integer.size() - 3) + out;
+            integer.erase(integer.size() - 3);
+        }
+        out = integer + out;
+    }
+    if (places == 0) frac.clear();
+    bool zero = places == 0 ? i == 0 : i == 0 && digits.find_first_not_of('0') == std::string::npos;
+    if (!zero) out = sign + out;
+    int w = static_cast<int>(std::lround(width));
+    if (static_cast<int>(out.size()) < w) out.insert(0, static_cast<std::size_t>(w) - out.size(), ' ');
+    return out + frac;
+}
 
 struct Case {
     double value;
@@ -40,6 +86,22 @@ TEST(NumberFormatter, AValueThatRoundsToZeroHasNoSign) {
     EXPECT_EQ(formatNumber(-0.001, 0, 1, 2), "0.00");
     EXPECT_EQ(formatNumber(-0.4, 1, 1, 0), "0");
     EXPECT_EQ(formatNumber(-0.006, 0, 1, 2), "-0.01");
+}
+
+TEST(NumberFormatter, AgreesWithThePlainRule) {
+    std::mt19937_64 random(20261220);
+    std::uniform_real_distribution<double> magnitude(-3, 16);
+    std::uniform_int_distribution<int> places(0, 9), widths(0, 14), sign(0, 1);
+    const double special[] = {0, -0.0, 0.5, 2.445, 999.9995, 1e15, 9.99999e14, 1e20, 123456789012.345, -1e-9};
+    for (int n = 0; n < 100000; ++n) {
+        double v = n < 10 ? special[n] : std::pow(10.0, magnitude(random)) * (sign(random) ? -1 : 1);
+        // Values on a grid of decimals, as stored heights and distances are.
+        if (n % 3 == 0) v = std::round(v * 1000) / 1000;
+        float grouping = static_cast<float>(sign(random));
+        float width = static_cast<float>(widths(random)), decimals = static_cast<float>(places(random));
+        ASSERT_EQ(formatNumber(v, grouping, width, decimals), referenceFormatNumber(v, grouping, width, decimals))
+            << v << " grouping " << grouping << " width " << width << " decimals " << decimals;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/sjis.h"
+
 namespace tavik {
 namespace {
 
@@ -26,6 +28,24 @@ TEST(DisplayTextRegression, AControlByteBehindALeadByteIsBlanked) {
     };
     for (const Case& c : cases) EXPECT_EQ(displaySjis(c.in), c.sjis) << c.sjis;
     EXPECT_EQ(displayUtf8("\x81\x1b[31m"), "??[31m");
+}
+
+// Long runs of plain text are passed through several bytes at a time: any
+// byte anywhere in such a run is still shown as that one character would be.
+TEST(DisplayTextRegression, EveryByteInsideALongRunIsShownAsOnItsOwn) {
+    for (int b = 0; b < 256; ++b) {
+        for (std::size_t at = 0; at < 18; ++at) {
+            std::string text(24, 'a');
+            text[at] = static_cast<char>(b);
+            std::string expected;
+            for (std::size_t i = 0; i < text.size();) {
+                std::size_t n = isSjisLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+                expected += displayGlyph(std::string_view(text).substr(i, n)).utf8;
+                i += n;
+            }
+            ASSERT_EQ(displayUtf8(text), expected) << "byte " << b << " at " << at;
+        }
+    }
 }
 
 }  // namespace

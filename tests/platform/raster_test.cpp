@@ -50,6 +50,31 @@ TEST(Raster, FarOffScreenSegmentsAreClippedNotWalked) {
     EXPECT_EQ(count(r, 3), 0);
 }
 
+TEST(Raster, RowsAndColumnsStopAtTheEdges) {
+    struct Case {
+        double x1, y1, x2, y2;
+        int pixels;           // set in all
+        int firstX, firstY;   // one of them
+        int lastX, lastY;     // another
+    };
+    const Case cases[] = {
+        {630, 399.4, 700, 399.4, 10, 630, 399, 639, 399},  // last row, running off the right
+        {20, 0, -30, 0, 21, 0, 0, 20, 0},                  // first row, right to left, off the left
+        {639.4, 30, 639.4, 10, 21, 639, 10, 639, 30},      // last column, upwards
+        {3, -20, 3, 5, 6, 3, 0, 3, 5},                     // from above the raster
+        {639.6, 10, 639.6, 30, 0, -1, -1, -1, -1},         // rounds to column 640: not on the raster
+        {5, -0.6, 20, -0.6, 0, -1, -1, -1, -1},            // rounds to row -1
+    };
+    for (const Case& c : cases) {
+        Raster r;
+        rasterLine(r, c.x1, c.y1, c.x2, c.y2, 4);
+        EXPECT_EQ(count(r, 4), c.pixels) << c.x1 << "," << c.y1;
+        if (c.pixels == 0) continue;
+        EXPECT_EQ(rasterPixel(r, c.firstX, c.firstY), 4) << c.x1 << "," << c.y1;
+        EXPECT_EQ(rasterPixel(r, c.lastX, c.lastY), 4) << c.x1 << "," << c.y1;
+    }
+}
+
 TEST(Raster, RectangleIsAnOutline) {
     Raster r;
     rasterRectangle(r, 100, 50, 110, 40, 9);
