@@ -264,6 +264,13 @@ bool writeFileAtomically(std::string_view path, std::string_view contents, std::
     return set.commit(error);
 }
 
+bool replaceRebuiltFile(std::string_view path, std::string_view contents, std::string& error) {
+    AtomicFileSet set;
+    set.flushFirst = false;
+    set.add(std::string(path), std::string(contents));
+    return set.commit(error);
+}
+
 void AtomicFileSet::add(std::string path, std::string contents) {
     files_.emplace_back(std::move(path), std::move(contents));
 }
@@ -282,7 +289,7 @@ bool AtomicFileSet::commit(std::string& error) {
     // Every new file reaches the disk before any old one is replaced: one
     // flush of the file system for the whole set rather than one per file
     // (the members of a set share one directory).
-    if (!staged.empty()) {
+    if (!staged.empty() && flushFirst) {
         std::string dir = directoryPart(staged.front().first);
         int dfd = ::open(dir.empty() ? "." : osPath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         int rc = dfd >= 0 ? ::syncfs(dfd) : -1;

@@ -56,6 +56,10 @@ bool readWholeFile(std::string_view path, std::string& contents, std::string& er
 // a one-line reason returned.
 bool writeFileAtomically(std::string_view path, std::string_view contents, std::string& error);
 
+// The same for a file the program rebuilds whenever it is needed (the preview
+// image): replaced whole just the same, but without waiting for the disk.
+bool replaceRebuiltFile(std::string_view path, std::string_view contents, std::string& error);
+
 // A set of files replaced together: every file is first written completely to
 // a temporary file; only when all are written are they renamed into place.
 // When a write fails nothing is renamed. When a rename fails part way, the
@@ -66,6 +70,9 @@ class AtomicFileSet {
 public:
     void add(std::string path, std::string contents);
     bool commit(std::string& error);
+    // False: the new files are not flushed to the disk before the old ones
+    // are replaced (for files that are rebuilt from others).
+    bool flushFirst = true;
     const std::vector<std::pair<std::string, std::string>>& files() const { return files_; }
 
 private:

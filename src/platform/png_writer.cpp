@@ -74,7 +74,8 @@ bool encodePng(const Raster& raster, std::string& pngBytes, std::string& error) 
 bool writePng(const Raster& raster, std::string_view path, std::string& error) {
     std::string bytes;
     if (!encodePng(raster, bytes, error)) return false;
-    return writeFileAtomically(pathForWriting(path), bytes, error);
+    // The preview is drawn again by every plot: replaced whole, not flushed.
+    return replaceRebuiltFile(pathForWriting(path), bytes, error);
 }
 
 }  // namespace tavik

@@ -71,6 +71,21 @@ TEST_F(FilesTest, AtomicReplaceKeepsTheSpellingOnDisk) {
     EXPECT_EQ(entries(), 1u);  // no second copy, no temporary left
 }
 
+// A rebuilt file (the preview) is replaced whole in the same way, only not
+// flushed first; a failed write leaves the old one.
+TEST_F(FilesTest, RebuiltFilesAreReplacedWhole) {
+    put("plan.png", "old");
+    std::string error;
+    ASSERT_TRUE(replaceRebuiltFile(dir + "PLAN.PNG", "new", error)) << error;
+    EXPECT_EQ(get("plan.png"), "new");
+    EXPECT_EQ(entries(), 1u);
+    resetFileFaults();
+    fileFaults().failWriteAt = 1;
+    EXPECT_FALSE(replaceRebuiltFile(dir + "plan.png", "newer", error));
+    EXPECT_EQ(get("plan.png"), "new");
+    EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(FilesTest, FailedWritesAndRenamesLeaveTheOldSet) {
     put("a.td", "A0");
     put("a.JG1", "G0");
