@@ -51,7 +51,7 @@ DisplayGlyph convertDoubleByte(unsigned char b, unsigned char t, std::string_vie
 // The glyph of every double-byte character met so far: screens and echoes
 // show the same few characters over and over.
 struct KnownGlyph {
-    char utf8[6];
+    char utf8[6] = {};
     std::uint8_t length = 0;
     bool wide = false;
     bool known = false;
