@@ -26,6 +26,9 @@ bool clipSegment(double& x1, double& y1, double& x2, double& y2) {
         y2 = y1 + (y2 - y1);
         return true;
     }
+    // Both ends beyond the same edge: nothing of it is on the raster.
+    if ((x1 < lo && x2 < lo) || (x1 > hiX && x2 > hiX) || (y1 < lo && y2 < lo) || (y1 > hiY && y2 > hiY))
+        return false;
     double t0 = 0, t1 = 1;
     double dx = x2 - x1, dy = y2 - y1;
     const double p[4] = {-dx, dx, -dy, dy};

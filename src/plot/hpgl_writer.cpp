@@ -159,31 +159,43 @@ void chainPreview(PlotOutput& out, float xs1, float ys1, float xs2, float ys2, f
     rasterLineTo(r, xs2, ys2, pen);
 }
 
-// The move and draw records are most of a plot file. Their coordinate fields
-// are rendered by the pattern engine once per whole plotter unit and kept:
-// the engine rounds a float's shortest decimal half away from zero, which
-// for these magnitudes is the float itself rounded half away from zero.
+// The move and draw records are most of a plot file. Their coordinate
+// fields "########" hold a float rounded half away from zero: the engine
+// rounds a float's shortest decimal, which for these magnitudes rounds the
+// same way as the float itself (a float that is not exactly a half is never
+// named by a decimal that is). Each whole value's field is rendered once and
+// kept.
 constexpr int kCachedRange = 1 << 17;  // |whole value| below this is cached
 constexpr std::size_t kFieldWidth = 8;
 const char* const kAbsMove = "PA;\r\nPU########_,########;";
 const char* const kDraw = "PD########_,########;\r\nPU;";
 const char* const kMove = "PU########_,########;";
 
+// The field of a whole number of at most 7 characters: its digits right-aligned
+// in 8 columns, "-" before a negative one.
+void renderCoordinateField(char* text, int whole) {
+    unsigned n = static_cast<unsigned>(whole < 0 ? -whole : whole);
+    char* p = text + kFieldWidth;
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    if (whole < 0) *--p = '-';
+    while (p > text) *--p = ' ';
+}
+
 bool appendCoordinate(PlotOutput& out, char*& at, float v) {
     if (!(std::fabs(v) < static_cast<float>(kCachedRange - 1))) return false;
-    int whole = static_cast<int>(std::round(v));
+    // Half away from zero; |v| + 0.5 is exact in a double.
+    int whole = static_cast<int>(std::fabs(static_cast<double>(v)) + 0.5);
+    if (v < 0) whole = -whole;
     std::size_t slot = static_cast<std::size_t>(whole + kCachedRange);
-    if (out.coordinateKnown.empty()) {
-        out.coordinateKnown.assign(2 * kCachedRange, false);
-        out.coordinateTexts = std::make_unique_for_overwrite<char[]>(2 * kCachedRange * kFieldWidth);
+    if (!out.coordinateTexts) {
+        out.coordinateTexts.reset(static_cast<char*>(std::calloc(2 * kCachedRange, kFieldWidth)));
+        if (!out.coordinateTexts) return false;
     }
     char* text = out.coordinateTexts.get() + slot * kFieldWidth;
-    if (!out.coordinateKnown[slot]) {
-        std::string field = formatWithPattern("########", {static_cast<double>(whole)});
-        if (field.size() != kFieldWidth) return false;
-        field.copy(text, kFieldWidth);
-        out.coordinateKnown[slot] = true;
-    }
+    if (text[0] == 0) renderCoordinateField(text, whole);
     std::memcpy(at, text, kFieldWidth);
     at += kFieldWidth;
     return true;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <exception>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,12 +48,14 @@ struct PlotOutput {
     // it. Set by the plotting menu; primitives skip both when it is null.
     Console* console = nullptr;
 
-    // The pattern engine's text of the 8-wide coordinate field for each whole
-    // plotter unit met so far (filled on first use; see hpgl_writer.cpp).
-    // Left uninitialised: only the slots marked known are ever read, so the
-    // pages of values never met are never touched.
-    std::unique_ptr<char[]> coordinateTexts;
-    std::vector<bool> coordinateKnown;
+    // The text of the 8-wide coordinate field for each whole plotter unit met
+    // so far (filled on first use; see hpgl_writer.cpp). The memory comes
+    // zeroed from the system: a slot whose first byte is 0 is not filled yet,
+    // and the pages of values never met are never touched.
+    struct FreeMemory {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char[], FreeMemory> coordinateTexts;
 
     // The last pen and line-type records, reused while the value repeats
     // (the engine's text depends on the value alone; see hpgl_writer.cpp).
