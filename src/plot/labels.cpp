@@ -1,7 +1,9 @@
 #include "plot/labels.h"
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -52,19 +54,28 @@ void writeDirection(PlotOutput& out, float angle, float ca, float sa) {
     writeRecord(out, memo.direction);
 }
 
-// One record and its CR LF added to the records of a label.
-void addRecord(std::string& records, std::string_view record) {
-    records += record;
-    records += "\r\n";
-}
+// Writes the records of a label into memory reserved beforehand.
+struct RecordWriter {
+    char* at;
+    void put(std::string_view bytes) {
+        std::memcpy(at, bytes.data(), bytes.size());
+        at += bytes.size();
+    }
+    // One record and its CR LF.
+    void record(std::string_view text) {
+        put(text);
+        *at++ = '\r';
+        *at++ = '\n';
+    }
+};
 
-void enterState(std::string& records, PlotOutput& out, LabelState from, LabelState to, float h, float half) {
+void enterState(RecordWriter& w, const std::array<std::array<std::string, 2>, 4>& sizes, LabelState from,
+                LabelState to) {
     if (to == kNone) return;
-    if (to == kDoubleByte) addRecord(records, "SA;");
-    else if (from == kNone || from == kDoubleByte) addRecord(records, "SS;");
-    const std::array<std::string, 2>& sizes = sizesFor(out, h, half)[to];
-    addRecord(records, sizes[0]);
-    addRecord(records, sizes[1]);
+    if (to == kDoubleByte) w.record("SA;");
+    else if (from == kNone || from == kDoubleByte) w.record("SS;");
+    w.record(sizes[to][0]);
+    w.record(sizes[to][1]);
 }
 
 }  // namespace
@@ -134,34 +145,42 @@ void drawLabel(PlotOutput& out, PlotTransform& t, float x, float y, float angle,
     }
 
     // The character records go to the sink in one piece: the same bytes as
-    // one record at a time.
-    std::string records;
-    records.reserve(32 + text.size() * 8);
-    addRecord(records, "CS0;CA101;DV0;");
+    // one record at a time. Every character needs at most its "LB" record
+    // (7 bytes) and, where its class changes, "SA;"/"SS;" and the two size
+    // records.
     t.charHalfSize = h / 2;
     const float half = t.charHalfSize;
+    const std::array<std::array<std::string, 2>, 4>& sizes = sizesFor(out, h, half);
+    std::size_t sizeBytes = 0;
+    for (const auto& s : sizes) sizeBytes = std::max(sizeBytes, s[0].size() + s[1].size() + 4);
+    std::string& buffer = out.labelRecords.buffer;
+    const std::size_t bound = 16 + 5 + text.size() * (7 + 5 + sizeBytes);
+    if (buffer.size() < bound) buffer.resize(bound);
+    RecordWriter w{buffer.data()};
+    w.record("CS0;CA101;DV0;");
     LabelState state = kNone;
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t len = sjisCharLength(text, i);
         unsigned char b = static_cast<unsigned char>(text[i]);
+        std::size_t len = isSjisLeadByte(b) && i + 1 < text.size() ? 2 : 1;
         LabelState cls = len == 2 ? kDoubleByte : (b == ',' || b == '.') ? kPunctuation : kSingleByte;
         if (cls != state) {
-            enterState(records, out, state, cls, h, half);
+            enterState(w, sizes, state, cls);
             state = cls;
         }
-        records += "LB";
+        *w.at++ = 'L';
+        *w.at++ = 'B';
         if (len == 2) {
             auto [j1, j2] = sjisToJis(b, static_cast<unsigned char>(text[i + 1]));
-            records += static_cast<char>(j1);
-            records += static_cast<char>(j2);
+            *w.at++ = static_cast<char>(j1);
+            *w.at++ = static_cast<char>(j2);
         } else {
-            records += text[i];
+            *w.at++ = text[i];
         }
-        records += "\x03\r\n";
+        w.put("\x03\r\n");
         i += len;
     }
-    addRecord(records, "PU;");
-    writeRecords(out, records);
+    w.record("PU;");
+    writeRecords(out, std::string_view(buffer.data(), static_cast<std::size_t>(w.at - buffer.data())));
 }
 
 }  // namespace tavik
