@@ -163,41 +163,29 @@ void chainPreview(PlotOutput& out, float xs1, float ys1, float xs2, float ys2, f
 // fields "########" hold a float rounded half away from zero: the engine
 // rounds a float's shortest decimal, which for these magnitudes rounds the
 // same way as the float itself (a float that is not exactly a half is never
-// named by a decimal that is). Each whole value's field is rendered once and
-// kept.
-constexpr int kCachedRange = 1 << 17;  // |whole value| below this is cached
+// named by a decimal that is). Below 2^17 the field is written here directly;
+// beyond, the engine writes the whole record.
+constexpr int kDirectRange = 1 << 17;
 constexpr std::size_t kFieldWidth = 8;
 const char* const kAbsMove = "PA;\r\nPU########_,########;";
 const char* const kDraw = "PD########_,########;\r\nPU;";
 const char* const kMove = "PU########_,########;";
 
-// The field of a whole number of at most 7 characters: its digits right-aligned
-// in 8 columns, "-" before a negative one.
-void renderCoordinateField(char* text, int whole) {
-    unsigned n = static_cast<unsigned>(whole < 0 ? -whole : whole);
-    char* p = text + kFieldWidth;
+bool appendCoordinate(char*& at, float v) {
+    if (!(std::fabs(v) < static_cast<float>(kDirectRange - 1))) return false;
+    // Half away from zero; |v| + 0.5 is exact in a double.
+    auto n = static_cast<unsigned>(std::fabs(static_cast<double>(v)) + 0.5);
+    const bool negative = v < 0 && n != 0;
+    // The digits right-aligned in 8 columns, "-" before a negative value.
+    char* end = at + kFieldWidth;
+    char* p = end;
     do {
         *--p = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n > 0);
-    if (whole < 0) *--p = '-';
-    while (p > text) *--p = ' ';
-}
-
-bool appendCoordinate(PlotOutput& out, char*& at, float v) {
-    if (!(std::fabs(v) < static_cast<float>(kCachedRange - 1))) return false;
-    // Half away from zero; |v| + 0.5 is exact in a double.
-    int whole = static_cast<int>(std::fabs(static_cast<double>(v)) + 0.5);
-    if (v < 0) whole = -whole;
-    std::size_t slot = static_cast<std::size_t>(whole + kCachedRange);
-    if (!out.coordinateTexts) {
-        out.coordinateTexts.reset(static_cast<char*>(std::calloc(2 * kCachedRange, kFieldWidth)));
-        if (!out.coordinateTexts) return false;
-    }
-    char* text = out.coordinateTexts.get() + slot * kFieldWidth;
-    if (text[0] == 0) renderCoordinateField(text, whole);
-    std::memcpy(at, text, kFieldWidth);
-    at += kFieldWidth;
+    if (negative) *--p = '-';
+    while (p > at) *--p = ' ';
+    at = end;
     return true;
 }
 
@@ -207,9 +195,9 @@ bool writeCoordinateRecord(PlotOutput& out, std::string_view prefix, float x, fl
     char* at = record;
     std::memcpy(at, prefix.data(), prefix.size());
     at += prefix.size();
-    if (!appendCoordinate(out, at, x)) return false;
+    if (!appendCoordinate(at, x)) return false;
     *at++ = ',';
-    if (!appendCoordinate(out, at, y)) return false;
+    if (!appendCoordinate(at, y)) return false;
     std::memcpy(at, suffix.data(), suffix.size());
     at += suffix.size();
     append(out, std::string_view(record, static_cast<std::size_t>(at - record)));

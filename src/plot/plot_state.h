@@ -6,7 +6,6 @@
 
 #include <array>
 #include <exception>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,15 +46,6 @@ struct PlotOutput {
     // The text screen: the keyboard check reads it and labels are echoed on
     // it. Set by the plotting menu; primitives skip both when it is null.
     Console* console = nullptr;
-
-    // The text of the 8-wide coordinate field for each whole plotter unit met
-    // so far (filled on first use; see hpgl_writer.cpp). The memory comes
-    // zeroed from the system: a slot whose first byte is 0 is not filled yet,
-    // and the pages of values never met are never touched.
-    struct FreeMemory {
-        void operator()(char* p) const { std::free(p); }
-    };
-    std::unique_ptr<char[], FreeMemory> coordinateTexts;
 
     // The last pen and line-type records, reused while the value repeats
     // (the engine's text depends on the value alone; see hpgl_writer.cpp).

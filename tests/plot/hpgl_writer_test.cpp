@@ -153,8 +153,8 @@ TEST(Records, CoordinatesAreRoundedAtWritingAndOverflowIsKept) {
 }
 
 TEST(Records, MoveAndDrawRecordsAreThePatternEnginesText) {
-    // The coordinate fields are kept once rendered; whatever the value, the
-    // bytes are those of the record format itself.
+    // The coordinate fields are written without the engine where they fit;
+    // whatever the value, the bytes are those of the record format itself.
     PlotBench b;
     std::vector<float> values = {0, 0.5f, -0.5f, 1.5f, 2.5f, -2.5f, 0.49999997f, -0.4f, 99.7f, 430, -430.5f,
                                  12345.5f, 131070.5f, 131071, -131072, 1e7f, -9999999, 1.23456789e8f, 4194303.5f};
@@ -170,7 +170,7 @@ TEST(Records, MoveAndDrawRecordsAreThePatternEnginesText) {
             ASSERT_EQ(b.take(), expected) << x << " " << y;
         }
     }
-    // Twice: the second time from the kept fields.
+    // Halves away from zero, the same twice in a row.
     writeDraw(b.out, b.t, 2.5f, -2.5f);
     writeDraw(b.out, b.t, 2.5f, -2.5f);
     EXPECT_EQ(b.take(), crlf({"PD       3,      -3;", "PU;", "PD       3,      -3;", "PU;"}));
