@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/decimal_digits.h"
 #include "platform/sjis.h"
 
 namespace tavik {
@@ -87,23 +88,25 @@ bool appendFixedPointQuick(std::string& out, const FormatArg& v, int decimals) {
     if (decimals < 0 || decimals > 9 || !std::isfinite(v.number)) return false;
     double y = std::fabs(v.number) * kPowers[decimals];
     if (!(y < 1e15)) return false;
-    double whole = std::floor(y);
+    const auto truncated = static_cast<unsigned long long>(y);  // y >= 0: its floor
+    double whole = static_cast<double>(truncated);
     double fraction = y - whole;
     double slack = (v.kind == FormatArg::Kind::Float ? 1e-6 : 1e-14) * (y + 1);
     if (std::fabs(fraction - 0.5) <= slack) return false;
-    auto n = static_cast<unsigned long long>(fraction > 0.5 ? whole + 1 : whole);
-    char digits[24];
-    int len = 0;
-    do {
-        digits[len++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (len < decimals + 1) digits[len++] = '0';
-    bool zero = std::all_of(digits, digits + len, [](char c) { return c == '0'; });
-    if (std::signbit(v.number) && !zero) out += '-';
-    for (int i = len - 1; i >= 0; --i) {
-        out += digits[i];
-        if (i == decimals && decimals > 0) out += '.';
+    const unsigned long long n = fraction > 0.5 ? truncated + 1 : truncated;
+    // At least one digit before the point.
+    char digits[32];
+    char* end = digits + sizeof digits;
+    char* p = writeDigitsBackwards(end, n);
+    while (end - p < decimals + 1) *--p = '0';
+    if (std::signbit(v.number) && n != 0) out += '-';
+    const auto len = static_cast<std::size_t>(end - p);
+    if (decimals > 0) {
+        out.append(p, len - static_cast<std::size_t>(decimals));
+        out += '.';
+        out.append(end - decimals, static_cast<std::size_t>(decimals));
+    } else {
+        out.append(p, len);
     }
     return true;
 }

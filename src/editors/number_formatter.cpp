@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/decimal_digits.h"
 #include "console/format_patterns.h"
 
 namespace tavik {
@@ -35,13 +36,8 @@ struct WholeDigits {
 
 void wholeDigits(double i, WholeDigits& d) {
     if (i >= 0 && i < 1e15) {
-        auto n = static_cast<std::uint64_t>(i);
         char* end = d.small + sizeof d.small;
-        char* p = end;
-        do {
-            *--p = static_cast<char>('0' + n % 10);
-            n /= 10;
-        } while (n > 0);
+        char* p = writeDigitsBackwards(end, static_cast<std::uint64_t>(i));
         d.text = std::string_view(p, static_cast<std::size_t>(end - p));
         return;
     }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "console/console.h"
+#include "console/decimal_digits.h"
 #include "platform/raster.h"
 
 namespace tavik {
@@ -177,14 +178,10 @@ bool appendCoordinate(char*& at, float v) {
     auto n = static_cast<unsigned>(std::fabs(static_cast<double>(v)) + 0.5);
     const bool negative = v < 0 && n != 0;
     // The digits right-aligned in 8 columns, "-" before a negative value.
+    std::memcpy(at, "        ", kFieldWidth);
     char* end = at + kFieldWidth;
-    char* p = end;
-    do {
-        *--p = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    if (negative) *--p = '-';
-    while (p > at) *--p = ' ';
+    char* p = writeDigitsBackwards(end, n);
+    if (negative) p[-1] = '-';
     at = end;
     return true;
 }
