@@ -15,6 +15,13 @@ void setPixel(Raster& r, int x, int y, int colour) {
 
 bool finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 
+// Both ends beyond the same edge (with the margin of one pixel): nothing of
+// the segment is on the raster.
+bool beyondOneEdge(double x1, double y1, double x2, double y2) {
+    const double lo = -1, hiX = kRasterWidth, hiY = kRasterHeight;
+    return (x1 < lo && x2 < lo) || (x1 > hiX && x2 > hiX) || (y1 < lo && y2 < lo) || (y1 > hiY && y2 > hiY);
+}
+
 // Cuts the segment to the raster (with a margin of one pixel) so that far
 // off-screen coordinates cost nothing. False when nothing is left.
 bool clipSegment(double& x1, double& y1, double& x2, double& y2) {
@@ -26,9 +33,7 @@ bool clipSegment(double& x1, double& y1, double& x2, double& y2) {
         y2 = y1 + (y2 - y1);
         return true;
     }
-    // Both ends beyond the same edge: nothing of it is on the raster.
-    if ((x1 < lo && x2 < lo) || (x1 > hiX && x2 > hiX) || (y1 < lo && y2 < lo) || (y1 > hiY && y2 > hiY))
-        return false;
+    if (beyondOneEdge(x1, y1, x2, y2)) return false;
     double t0 = 0, t1 = 1;
     double dx = x2 - x1, dy = y2 - y1;
     const double p[4] = {-dx, dx, -dy, dy};
@@ -121,6 +126,10 @@ void rasterPoint(Raster& r, double x, double y, int colour) {
     if (std::fabs(x) < 1e9 && std::fabs(y) < 1e9) setPixel(r, place(x), place(y), colour);
     r.currentX = x;
     r.currentY = y;
+}
+
+bool rasterMisses(double x1, double y1, double x2, double y2) {
+    return finite(x1, y1) && finite(x2, y2) && beyondOneEdge(x1, y1, x2, y2);
 }
 
 void rasterLineTo(Raster& r, double x, double y, int colour) { rasterLine(r, r.currentX, r.currentY, x, y, colour); }

@@ -40,6 +40,9 @@ void rasterPoint(Raster& r, double x, double y, int colour);
 void rasterLineTo(Raster& r, double x, double y, int colour);
 // A segment between two points; its end becomes the current point.
 void rasterLine(Raster& r, double x1, double y1, double x2, double y2, int colour);
+// True when the segment between two (finite) points lies wholly beyond one
+// edge of the raster, so that no part of it can be drawn.
+bool rasterMisses(double x1, double y1, double x2, double y2);
 // Rectangle outline between two corners; the current point is the second corner.
 void rasterRectangle(Raster& r, double x1, double y1, double x2, double y2, int colour);
 // Full circle about (cx, cy).

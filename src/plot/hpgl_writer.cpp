@@ -118,6 +118,11 @@ long pieceCount(float v) {
 
 void dashedPreview(PlotOutput& out, float xs1, float ys1, float xs2, float ys2, float lineType) {
     Raster& r = out.preview;
+    if (rasterMisses(xs1, ys1, xs2, ys2)) {  // every piece would miss too
+        r.currentX = xs2;
+        r.currentY = ys2;
+        return;
+    }
     int pen = colourIndex(out.penColour);
     float dxs = xs2 - xs1, dys = ys2 - ys1;
     float ls = std::sqrt(dxs * dxs + dys * dys);
@@ -135,6 +140,11 @@ void dashedPreview(PlotOutput& out, float xs1, float ys1, float xs2, float ys2, 
 
 void chainPreview(PlotOutput& out, float xs1, float ys1, float xs2, float ys2, float lineType) {
     Raster& r = out.preview;
+    if (rasterMisses(xs1, ys1, xs2, ys2)) {  // every piece would miss too
+        r.currentX = xs2;
+        r.currentY = ys2;
+        return;
+    }
     int pen = colourIndex(out.penColour);
     float dxs = xs2 - xs1, dys = ys2 - ys1;
     float ls = std::sqrt(dxs * dxs + dys * dys);

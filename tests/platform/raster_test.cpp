@@ -75,6 +75,17 @@ TEST(Raster, RowsAndColumnsStopAtTheEdges) {
     }
 }
 
+TEST(Raster, SegmentsBeyondOneEdgeMissTheRaster) {
+    EXPECT_TRUE(rasterMisses(-5, 10, -1.5, 300));    // left of it
+    EXPECT_TRUE(rasterMisses(641, 10, 9000, -300));  // right of it
+    EXPECT_TRUE(rasterMisses(10, -2, 600, -1e9));    // above
+    EXPECT_TRUE(rasterMisses(10, 401, 600, 402));    // below
+    EXPECT_FALSE(rasterMisses(-5, 10, 5, 10));       // crosses the left edge
+    EXPECT_FALSE(rasterMisses(-5, -5, 700, 500));    // a diagonal through it
+    EXPECT_FALSE(rasterMisses(-1, 10, -1, 20));      // on the margin
+    EXPECT_FALSE(rasterMisses(NAN, 10, -5, 10));     // not a point
+}
+
 TEST(Raster, RectangleIsAnOutline) {
     Raster r;
     rasterRectangle(r, 100, 50, 110, 40, 9);

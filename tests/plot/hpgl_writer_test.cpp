@@ -111,6 +111,23 @@ TEST(DrawLine, ZeroLengthDashedLineIsAPointButWrittenInFull) {
     EXPECT_EQ(set, 1);
 }
 
+// Dashed and chain lines wholly off the preview still end at their end
+// point (the next label or line starts from there), with nothing drawn and
+// all their records written.
+TEST(DrawLine, BrokenLinesOffThePreviewEndAtTheirEndPoint) {
+    for (float lineType : {5.0f, -7.0f}) {
+        PlotBench b;
+        drawLine(b.out, b.t, 70, 1, 90, 30, lineType);  // from pixel 705 on: beyond the right edge
+        EXPECT_FLOAT_EQ(b.out.preview.currentX, 905);
+        EXPECT_FLOAT_EQ(b.out.preview.currentY, 95);
+        int set = 0;
+        for (auto p : b.out.preview.pixels) set += p != 0;
+        EXPECT_EQ(set, 0) << lineType;
+        std::string records = b.take();
+        EXPECT_NE(records.find("PU   28430,     600;\r\nPD   36430,   12200;"), std::string::npos) << records;
+    }
+}
+
 TEST(DrawLine, ChainPreviewIsDashGapDotGap) {
     PlotBench b;
     // 60 pixels, line type -7: m = 30 * INT(60 / 70) = 0, raised to 20
