@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 
 #include "console/console.h"
@@ -36,6 +37,47 @@ int decorationElementsOf(const ProfileProject& p, int s) {
     float r = std::round(v);
     if (r >= static_cast<float>(kMaxDecorationElements)) return kMaxDecorationElements;
     return static_cast<int>(r);
+}
+
+// A short decimal as the files hold them ("-12.340"): its digits m and the
+// number k of them after the point give m / 10^k, and where m and 10^k are
+// both exact in the type, one division rounds it correctly, as the full
+// conversion would. False for anything longer (left to the full conversion).
+// The span is an optional "-", digits and at most one point.
+template <typename T, std::uint64_t kLargest, int kMostDecimals, std::size_t N>
+bool quickDecimal(std::string_view s, T& value, const T (&powers)[N]) {
+    static_assert(kMostDecimals < static_cast<int>(N));
+    std::size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative) ++i;
+    std::uint64_t m = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '.') {
+            point = true;
+            continue;
+        }
+        m = m * 10 + static_cast<std::uint64_t>(c - '0');
+        if (m > kLargest) return false;
+        if (point) ++decimals;
+    }
+    if (decimals > kMostDecimals) return false;
+    T v = static_cast<T>(m) / powers[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
+constexpr float kFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr double kDoublePowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool quickDecimal(std::string_view s, float& value) {
+    return quickDecimal<float, std::uint64_t{1} << 24, 10>(s, value, kFloatPowers);
+}
+bool quickDecimal(std::string_view s, double& value) {
+    return quickDecimal<double, std::uint64_t{1} << 53, 22>(s, value, kDoublePowers);
 }
 
 // ---------------------------------------------------------------------------
@@ -109,6 +151,7 @@ struct ItemReader {
     bool parseSpan(std::size_t start, std::size_t end, T& value) {
         std::string_view s = text.substr(start, end - start);
         if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+        if (quickDecimal(s, value)) return true;
         T v{};
         auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
         if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v))

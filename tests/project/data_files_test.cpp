@@ -7,7 +7,11 @@
 #include "support/project_compare.h"
 #include <stdlib.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -161,6 +165,47 @@ TEST(DataFiles, LoadsEveryPartOfTheCurrentLayout) {
                                          u8"No.1  起点          0.000  12.34  1.500   1\n"
                                          u8"No.2  中間         20.500  12.10  0.000   2\n"
                                          u8"No.3  終点         45.250 -99.00  2.125  35\n"));
+}
+
+// Every number read is the float nearest to its decimal text, whether it is
+// short (the common case, read quickly) or long: the same as a full
+// conversion of the text, bit for bit (the sign of a zero included).
+TEST(DataFiles, NumbersReadAreTheNearestFloats) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> wholeDigits(0, 9), decimals(0, 9), digit(0, 9), sign(0, 3);
+    auto number = [&] {
+        std::string t = sign(random) == 0 ? "-" : "";
+        int w = wholeDigits(random), d = decimals(random);
+        if (w == 0 && d == 0) w = 1;
+        for (int k = 0; k < w; ++k) t += static_cast<char>('0' + digit(random));
+        if (d > 0 || digit(random) == 0) t += '.';
+        for (int k = 0; k < d; ++k) t += static_cast<char>('0' + digit(random));
+        return t;
+    };
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::string> texts;
+        std::string ground;
+        for (int j = 0; j < kMaxGroundPoints; ++j) {
+            texts.push_back(number());
+            texts.push_back(number());
+            ground += "  " + texts[texts.size() - 2] + "  " + texts.back() + "\r\n";
+        }
+        if (round == 0) texts[0] = "-0.000", texts[1] = "16777217", ground = "  " + texts[0] + "  " + texts[1] + ground.substr(ground.find('\r'));
+        TempDir dir;
+        FileMap set = roundSet();
+        set["round.JG1"] = ground;
+        dir.put(set);
+        ProfileProject p = loaded(dir.prefix(), "round");
+        for (int j = 1; j <= kMaxGroundPoints; ++j) {
+            for (int k = 0; k < 2; ++k) {
+                const std::string& t = texts[static_cast<std::size_t>(2 * (j - 1) + k)];
+                float expected = 0;
+                std::from_chars(t.data(), t.data() + t.size(), expected, std::chars_format::fixed);
+                float got = k == 0 ? p.groundDistance(1, j) : p.groundHeight(1, j);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected)) << t;
+            }
+        }
+    }
 }
 
 TEST(DataFiles, SavesALoadedSetBackByteForByte) {
