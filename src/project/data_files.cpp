@@ -73,8 +73,11 @@ constexpr float kFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f
 constexpr double kDoublePowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+constexpr std::uint64_t kLargestQuickFloat = std::uint64_t{1} << 24;
+constexpr int kMostQuickFloatDecimals = 10;
+
 bool quickDecimal(std::string_view s, float& value) {
-    return quickDecimal<float, std::uint64_t{1} << 24, 10>(s, value, kFloatPowers);
+    return quickDecimal<float, kLargestQuickFloat, kMostQuickFloatDecimals>(s, value, kFloatPowers);
 }
 bool quickDecimal(std::string_view s, double& value) {
     return quickDecimal<double, std::uint64_t{1} << 53, 22>(s, value, kDoublePowers);
@@ -161,9 +164,41 @@ struct ItemReader {
     }
 
     bool readFloat(float& value) {
+        if (quickFloat(value)) return true;
         std::size_t start = 0, end = 0;
         if (!numberSpan(start, end) || !parseSpan(start, end, value)) return false;
         pos = end;
+        return true;
+    }
+
+    // Most numbers in one pass: blanks, then an optional "-", digits and at
+    // most one point, short enough for quickDecimal's single division. False
+    // (nothing consumed) for anything else, which the full path then reads
+    // with its checks and messages.
+    bool quickFloat(float& value) {
+        const char* t = text.data();
+        const std::size_t n = text.size();
+        std::size_t i = pos;
+        while (i < n && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r' || t[i] == '\n')) ++i;
+        if (i >= n) return false;
+        const bool negative = t[i] == '-';
+        if (negative) ++i;
+        std::uint64_t m = 0;
+        int digits = 0, decimals = 0;
+        for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i, ++digits) {
+            m = m * 10 + static_cast<std::uint64_t>(t[i] - '0');
+            if (m > kLargestQuickFloat) return false;
+        }
+        if (i < n && t[i] == '.') {
+            for (++i; i < n && t[i] >= '0' && t[i] <= '9'; ++i, ++digits, ++decimals) {
+                m = m * 10 + static_cast<std::uint64_t>(t[i] - '0');
+                if (m > kLargestQuickFloat) return false;
+            }
+        }
+        if (digits == 0 || decimals > kMostQuickFloatDecimals) return false;
+        const float v = static_cast<float>(m) / kFloatPowers[decimals];
+        value = negative ? -v : v;
+        pos = i;
         return true;
     }
 
