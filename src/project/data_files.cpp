@@ -190,8 +190,20 @@ struct ItemReader {
             if (m > kLargestQuickFloat) return false;
         }
         if (i < n && t[i] == '.') {
-            for (++i; i < n && t[i] >= '0' && t[i] <= '9'; ++i, ++digits, ++decimals) {
+            // Zeros after the point count only once a digit follows them:
+            // "49560.000" is 49560 / 1, not 49560000 / 1000 (the same value).
+            int zeros = 0;
+            for (++i; i < n && t[i] >= '0' && t[i] <= '9'; ++i, ++digits) {
+                if (t[i] == '0') {
+                    ++zeros;
+                    continue;
+                }
+                for (; zeros > 0; --zeros, ++decimals) {
+                    m *= 10;
+                    if (m > kLargestQuickFloat) return false;
+                }
                 m = m * 10 + static_cast<std::uint64_t>(t[i] - '0');
+                ++decimals;
                 if (m > kLargestQuickFloat) return false;
             }
         }

@@ -184,13 +184,12 @@ TEST(DataFiles, NumbersReadAreTheNearestFloats) {
     };
     for (int round = 0; round < 4; ++round) {
         std::vector<std::string> texts;
+        const char* special[] = {"-0.000", "16777217", "49560.000", "16777216.0000", "0.0000001", "-12.34000",
+                                 "167772.17", "0.00000000001", "1.50", "99999999999.00"};
+        for (int j = 0; j < 2 * kMaxGroundPoints; ++j) texts.push_back(round == 0 && j < 10 ? special[j] : number());
         std::string ground;
-        for (int j = 0; j < kMaxGroundPoints; ++j) {
-            texts.push_back(number());
-            texts.push_back(number());
-            ground += "  " + texts[texts.size() - 2] + "  " + texts.back() + "\r\n";
-        }
-        if (round == 0) texts[0] = "-0.000", texts[1] = "16777217", ground = "  " + texts[0] + "  " + texts[1] + ground.substr(ground.find('\r'));
+        for (int j = 0; j < kMaxGroundPoints; ++j)
+            ground += "  " + texts[static_cast<std::size_t>(2 * j)] + "  " + texts[static_cast<std::size_t>(2 * j + 1)] + "\r\n";
         TempDir dir;
         FileMap set = roundSet();
         set["round.JG1"] = ground;
