@@ -83,31 +83,45 @@ void incrementDigits(std::string& n) {
 // rounding the value itself gives what rounding its shortest decimal gives
 // (the two differ by less than half a unit in the last place of the value's
 // precision). Returns false when the value is too close to call or too large.
-bool appendFixedPointQuick(std::string& out, const FormatArg& v, int decimals) {
+// Writes into `buf` (room for 40 characters) and returns the length, or -1.
+int fixedPointQuick(char* buf, const FormatArg& v, int decimals) {
     static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    if (decimals < 0 || decimals > 9 || !std::isfinite(v.number)) return false;
+    if (decimals < 0 || decimals > 9 || !std::isfinite(v.number)) return -1;
     double y = std::fabs(v.number) * kPowers[decimals];
-    if (!(y < 1e15)) return false;
+    if (!(y < 1e15)) return -1;
     const auto truncated = static_cast<unsigned long long>(y);  // y >= 0: its floor
     double whole = static_cast<double>(truncated);
     double fraction = y - whole;
     double slack = (v.kind == FormatArg::Kind::Float ? 1e-6 : 1e-14) * (y + 1);
-    if (std::fabs(fraction - 0.5) <= slack) return false;
+    if (std::fabs(fraction - 0.5) <= slack) return -1;
     const unsigned long long n = fraction > 0.5 ? truncated + 1 : truncated;
     // At least one digit before the point.
     char digits[32];
     char* end = digits + sizeof digits;
     char* p = writeDigitsBackwards(end, n);
     while (end - p < decimals + 1) *--p = '0';
-    if (std::signbit(v.number) && n != 0) out += '-';
+    char* at = buf;
+    if (std::signbit(v.number) && n != 0) *at++ = '-';
     const auto len = static_cast<std::size_t>(end - p);
     if (decimals > 0) {
-        out.append(p, len - static_cast<std::size_t>(decimals));
-        out += '.';
-        out.append(end - decimals, static_cast<std::size_t>(decimals));
+        const auto d = static_cast<std::size_t>(decimals);
+        std::memcpy(at, p, len - d);
+        at += len - d;
+        *at++ = '.';
+        std::memcpy(at, end - decimals, d);
+        at += d;
     } else {
-        out.append(p, len);
+        std::memcpy(at, p, len);
+        at += len;
     }
+    return static_cast<int>(at - buf);
+}
+
+bool appendFixedPointQuick(std::string& out, const FormatArg& v, int decimals) {
+    char buf[40];
+    int len = fixedPointQuick(buf, v, decimals);
+    if (len < 0) return false;
+    out.append(buf, static_cast<std::size_t>(len));
     return true;
 }
 
@@ -238,14 +252,33 @@ std::size_t scanLiteral(std::string_view p, std::size_t pos, std::string* out, F
             pos += 1 + n;
             continue;
         }
-        std::size_t n = sjisCharLength(p, pos);
-        if (out) out->append(p.substr(pos, n));
-        pos += n;
+        // A run of ordinary characters up to the next "#", "&" or "_",
+        // stepped a whole character at a time ("_" can be the second byte of
+        // a double-byte character).
+        std::size_t run = pos;
+        while (run < p.size()) {
+            unsigned char r = static_cast<unsigned char>(p[run]);
+            if (r == '#' || r == '&' || (r == '_' && run + 1 < p.size())) break;
+            run += isSjisLeadByte(r) && run + 1 < p.size() ? 2 : 1;
+        }
+        if (out) out->append(p.substr(pos, run - pos));
+        pos = run;
     }
     return pos;
 }
 
 void appendNumeric(std::string& out, const Field& f, const FormatArg& v) {
+    if (v.kind != FormatArg::Kind::Text) {
+        char buf[40];
+        int len = fixedPointQuick(buf, v, f.decimals);
+        if (len >= 0) {
+            const auto n = static_cast<std::size_t>(len);
+            if (n <= f.width) out.append(f.width - n, ' ');
+            else out += '%';
+            out.append(buf, n);
+            return;
+        }
+    }
     std::string s;
     if (v.kind == FormatArg::Kind::Text) {
         appendFixedPoint(s, FormatArg(numericPrefixValue(v.text)), f.decimals);

@@ -61,6 +61,8 @@ TEST(FormatPatterns, FieldsLiteralsAndRounding) {
         // escapes
         {"#_##", {7}, "7#"},
         {"##_,##", {1, 2}, " 1, 2"},
+        {"ab##_", {7}, "ab 7_"},  // a "_" that ends the pattern is itself
+        {"x_&y##z", {3}, "x&y 3z"},
         // the seven fields of a decoration line with its trailing blank
         {" #### #### #### #### ####.# ####.# ####.# ",
          {3, 1, 2, 5, 80.0f, 1.25f, -45.0f},
