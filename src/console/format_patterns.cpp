@@ -304,9 +304,7 @@ void appendText(std::string& out, const Field& f, const FormatArg& v) {
     }
 }
 
-std::string format(std::string_view pattern, const FormatArg* values, std::size_t count) {
-    std::string out;
-    out.reserve(pattern.size() + 8);
+void format(std::string& out, std::string_view pattern, const FormatArg* values, std::size_t count) {
     std::size_t pos = 0;
     std::size_t next = 0;
     bool placedSincePatternStart = false;
@@ -332,17 +330,26 @@ std::string format(std::string_view pattern, const FormatArg* values, std::size_
         placedSincePatternStart = true;
         pos += len;
     }
-    return out;
 }
 
 }  // namespace
 
 std::string formatWithPattern(std::string_view pattern, const std::vector<FormatArg>& values) {
-    return format(pattern, values.data(), values.size());
+    std::string out;
+    out.reserve(pattern.size() + 8);
+    format(out, pattern, values.data(), values.size());
+    return out;
 }
 
 std::string formatWithPattern(std::string_view pattern, std::initializer_list<FormatArg> values) {
-    return format(pattern, values.begin(), values.size());
+    std::string out;
+    out.reserve(pattern.size() + 8);
+    format(out, pattern, values.begin(), values.size());
+    return out;
+}
+
+void appendFormatted(std::string& out, std::string_view pattern, const FormatArg* values, std::size_t count) {
+    format(out, pattern, values, count);
 }
 
 void printFormatted(Console& console, std::string_view pattern, std::initializer_list<FormatArg> values) {

@@ -45,6 +45,8 @@ struct FormatArg {
 
 std::string formatWithPattern(std::string_view pattern, const std::vector<FormatArg>& values);
 std::string formatWithPattern(std::string_view pattern, std::initializer_list<FormatArg> values);
+// The same text appended to `out`.
+void appendFormatted(std::string& out, std::string_view pattern, const FormatArg* values, std::size_t count);
 
 // Prints formatWithPattern(pattern, values) at the cursor, without a line end.
 void printFormatted(Console& console, std::string_view pattern, std::initializer_list<FormatArg> values);

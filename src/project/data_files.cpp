@@ -1,8 +1,10 @@
 #include "project/data_files.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 
 #include "console/console.h"
@@ -179,6 +181,17 @@ struct ItemReader {
         const char* t = text.data();
         const std::size_t n = text.size();
         std::size_t i = pos;
+        // Fields are padded with blanks: eight at a time while they last.
+        while (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, t + i, sizeof w);
+            const std::uint64_t other = w ^ 0x2020202020202020u;  // non-zero bytes are not blanks
+            if (other != 0) {
+                if constexpr (std::endian::native == std::endian::little) i += static_cast<std::size_t>(std::countr_zero(other) / 8);
+                break;
+            }
+            i += 8;
+        }
         while (i < n && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r' || t[i] == '\n')) ++i;
         if (i >= n) return false;
         const bool negative = t[i] == '-';
@@ -383,7 +396,6 @@ bool readMainFile(ProfileProject& p, ItemReader& in, Console& console) {
     // Station lines up to the end of the file, each echoed on the screen.
     int s = 0;
     std::string echo;
-    std::vector<FormatArg> one(1, FormatArg(0.0f));
     while (!in.atEnd()) {
         if (s == kMaxStations)
             return in.failText(in.pos, sjis(u8"測点の数が上限 ") + wholeNumberText(kMaxStations) +
@@ -395,13 +407,13 @@ bool readMainFile(ProfileProject& p, ItemReader& in, Console& console) {
             if (p.itemKind(i) == 0) {
                 std::string& value = p.textValues(row, s);
                 if (!in.readQuoted(value)) return false;
-                one[0] = FormatArg(value);
-                echo += formatWithPattern(p.itemFormat(i), one);
+                const FormatArg arg(value);
+                appendFormatted(echo, p.itemFormat(i), &arg, 1);
             } else {
                 float& value = p.numericValues(row, s);
                 if (!in.readFloat(value)) return false;
-                one[0] = FormatArg(value);
-                echo += formatWithPattern(p.itemFormat(i), one);
+                const FormatArg arg(value);
+                appendFormatted(echo, p.itemFormat(i), &arg, 1);
             }
         }
         printLine(console, echo);
