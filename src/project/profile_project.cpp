@@ -1,11 +1,26 @@
 #include "project/profile_project.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <cmath>
 
 #include "platform/sjis.h"
 
 namespace tavik {
+
+void throwIndexOutside(int i, int n) {
+    throw std::out_of_range("index " + std::to_string(i) + " outside 0.." + std::to_string(n));
+}
+
+void throwIndexOutside(int r, int c, int rows, int columns) {
+    throw std::out_of_range("index (" + std::to_string(r) + ", " + std::to_string(c) + ") outside (0.." +
+                            std::to_string(rows) + ", 0.." + std::to_string(columns) + ")");
+}
+
+void throwIndexOutside(int a, int b, int c) {
+    throw std::out_of_range("index (" + std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) +
+                            ") outside capacity");
+}
 namespace {
 
 int clampCount(float v, int high) {

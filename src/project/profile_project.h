@@ -31,18 +31,25 @@ constexpr int kMaxDecorations = 20;
 constexpr int kMaxDecorationElements = 50;
 constexpr int kViewTables = 20;        // view state 0..20 allocated, 0..14 used
 
+// The failures of the checked subscripts below (kept out of line, so that
+// the checks themselves stay small enough to be inlined everywhere).
+[[noreturn]] void throwIndexOutside(int i, int n);
+[[noreturn]] void throwIndexOutside(int r, int c, int rows, int columns);
+[[noreturn]] void throwIndexOutside(int a, int b, int c);
+
 // A fixed-size array indexed 0..N with checked access.
 template <typename T, int N>
 struct Vec1 {
     std::array<T, N + 1> data{};
-    T& operator()(int i) { return data.at(check(i)); }
-    const T& operator()(int i) const { return data.at(check(i)); }
+    T& operator()(int i) { return data[check(i)]; }
+    const T& operator()(int i) const { return data[check(i)]; }
     static constexpr int last() { return N; }
     void fill(const T& v) { data.fill(v); }
 
 private:
     static std::size_t check(int i) {
-        if (i < 0 || i > N) throw std::out_of_range("index " + std::to_string(i) + " outside 0.." + std::to_string(N));
+        if (i < 0 || i > N) [[unlikely]]
+            throwIndexOutside(i, N);
         return static_cast<std::size_t>(i);
     }
 };
@@ -59,9 +66,8 @@ struct Mat2 {
 
 private:
     static std::size_t index(int r, int c) {
-        if (r < 0 || r > R || c < 0 || c > C)
-            throw std::out_of_range("index (" + std::to_string(r) + ", " + std::to_string(c) + ") outside (0.." +
-                                    std::to_string(R) + ", 0.." + std::to_string(C) + ")");
+        if (r < 0 || r > R || c < 0 || c > C) [[unlikely]]
+            throwIndexOutside(r, c, R, C);
         return static_cast<std::size_t>(r) * (C + 1) + static_cast<std::size_t>(c);
     }
 };
@@ -76,9 +82,8 @@ struct Mat3 {
 
 private:
     static std::size_t index(int a, int b, int c) {
-        if (a < 0 || a > A || b < 0 || b > B || c < 0 || c > C)
-            throw std::out_of_range("index (" + std::to_string(a) + ", " + std::to_string(b) + ", " +
-                                    std::to_string(c) + ") outside capacity");
+        if (a < 0 || a > A || b < 0 || b > B || c < 0 || c > C) [[unlikely]]
+            throwIndexOutside(a, b, c);
         return (static_cast<std::size_t>(a) * (B + 1) + static_cast<std::size_t>(b)) * (C + 1) +
                static_cast<std::size_t>(c);
     }
