@@ -172,21 +172,23 @@ void chainPreview(PlotOutput& out, float xs1, float ys1, float xs2, float ys2, f
 
 // The move and draw records are most of a plot file. Their coordinate
 // fields "########" hold a float rounded half away from zero: the engine
-// rounds a float's shortest decimal, which for these magnitudes rounds the
-// same way as the float itself (a float that is not exactly a half is never
-// named by a decimal that is). Below 2^17 the field is written here directly;
-// beyond, the engine writes the whole record.
-constexpr int kDirectRange = 1 << 17;
+// rounds a float's shortest decimal, which below 2^24 rounds the same way as
+// the float itself (where a half is a float, a float that is not a half is
+// never named by a decimal that is; from 2^23 on every float is whole and is
+// its own shortest decimal). There the field is written here directly;
+// beyond, or where it does not fit, the engine writes the whole record.
+constexpr float kDirectRange = 16777216.0f;  // 2^24
 constexpr std::size_t kFieldWidth = 8;
 const char* const kAbsMove = "PA;\r\nPU########_,########;";
 const char* const kDraw = "PD########_,########;\r\nPU;";
 const char* const kMove = "PU########_,########;";
 
 bool appendCoordinate(char*& at, float v) {
-    if (!(std::fabs(v) < static_cast<float>(kDirectRange - 1))) return false;
+    if (!(std::fabs(v) < kDirectRange)) return false;
     // Half away from zero; |v| + 0.5 is exact in a double.
     auto n = static_cast<unsigned>(std::fabs(static_cast<double>(v)) + 0.5);
     const bool negative = v < 0 && n != 0;
+    if (negative && n > 9999999) return false;  // "-" and eight digits do not fit
     // The digits right-aligned in 8 columns, "-" before a negative value.
     std::memcpy(at, "        ", kFieldWidth);
     char* end = at + kFieldWidth;

@@ -174,7 +174,9 @@ TEST(Records, MoveAndDrawRecordsAreThePatternEnginesText) {
     // whatever the value, the bytes are those of the record format itself.
     PlotBench b;
     std::vector<float> values = {0, 0.5f, -0.5f, 1.5f, 2.5f, -2.5f, 0.49999997f, -0.4f, 99.7f, 430, -430.5f,
-                                 12345.5f, 131070.5f, 131071, -131072, 1e7f, -9999999, 1.23456789e8f, 4194303.5f};
+                                 12345.5f, 131070.5f, 131071, -131072, 1e7f, -9999999, 1.23456789e8f, 4194303.5f,
+                                 8388607.5f, -8388607.5f, 8388609, 16777215, -16777215, -9999999.5f, -10000000,
+                                 99999999.0f, 16777216, 16777218, 33554436, -9999998.5f};
     for (int i = 0; i < 2000; ++i) values.push_back(static_cast<float>(i) * 7.77f - 5000.25f);
     for (float x : values) {
         for (float y : {0.0f, x, -x}) {
