@@ -129,13 +129,28 @@ void drawLabel(PlotOutput& out, PlotTransform& t, float x, float y, float angle,
         by += -as * sa - cs * ca;
     }
 
+    // The box of the text on the preview, corner to corner from (bx, by).
     Raster& r = out.preview;
-    int pen = static_cast<int>(std::nearbyint(out.penColour)) & 15;
-    rasterPoint(r, bx, by, pen);
-    rasterLineTo(r, r.currentX + ls * ca, r.currentY - ls * sa, pen);
-    rasterLineTo(r, r.currentX - sa * hs, r.currentY - ca * hs, pen);
-    rasterLineTo(r, r.currentX - ls * ca, r.currentY + ls * sa, pen);
-    rasterLineTo(r, r.currentX + sa * hs, r.currentY + ca * hs, pen);
+    const double x1 = bx, y1 = by;
+    const double x2 = x1 + ls * ca, y2 = y1 - ls * sa;
+    const double x3 = x2 - sa * hs, y3 = y2 - ca * hs;
+    const double x4 = x3 - ls * ca, y4 = y3 + ls * sa;
+    const double x5 = x4 + sa * hs, y5 = y4 + ca * hs;
+    const bool finiteBox = std::isfinite(x1 + x2 + x3 + x4 + x5) && std::isfinite(y1 + y2 + y3 + y4 + y5);
+    if (finiteBox && rasterMisses(std::min({x1, x2, x3, x4}), std::min({y1, y2, y3, y4}), std::max({x1, x2, x3, x4}),
+                     std::max({y1, y2, y3, y4})) &&
+        rasterMisses(x4, y4, x5, y5)) {
+        // Wholly off the raster (most labels of a long line): nothing to draw.
+        r.currentX = x5;
+        r.currentY = y5;
+    } else {
+        int pen = static_cast<int>(std::nearbyint(out.penColour)) & 15;
+        rasterPoint(r, x1, y1, pen);
+        rasterLineTo(r, x2, y2, pen);
+        rasterLineTo(r, x3, y3, pen);
+        rasterLineTo(r, x4, y4, pen);
+        rasterLineTo(r, x5, y5, pen);
+    }
 
     if (out.console) {
         int n = static_cast<int>(text.size()) + 1;

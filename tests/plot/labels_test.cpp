@@ -139,6 +139,18 @@ TEST(DrawLabel, PreviewBoxAndEcho) {
     std::string twenty = "ABCDEFGHIJKLMNOPQRST";
     drawLabel(c.out, c.t, 0, 0, 0, twenty);
     EXPECT_EQ(screenRowText(console, 3), std::string(59, ' ') + twenty + " ");
+
+    // A label wholly off the preview draws nothing there, but its box still
+    // ends where it started, as the next drawing expects.
+    PlotBench d;
+    d.t.charSize = 2;
+    d.t.screenOriginX = 700;  // beyond the right edge
+    d.t.screenOriginY = 300;
+    drawLabel(d.out, d.t, 0, 0, 3.14159265f / 2, "ABC");
+    for (auto p : d.out.preview.pixels) ASSERT_EQ(p, 0);
+    EXPECT_NEAR(d.out.preview.currentX, 700, 1e-3);
+    EXPECT_NEAR(d.out.preview.currentY, 300, 1e-3);
+    EXPECT_NE(d.take().find("LBA\x03"), std::string::npos);  // the records are written all the same
 }
 
 TEST(SjisToJis, StandardRuleAndBadPairs) {
