@@ -14,15 +14,35 @@
 namespace tavik {
 namespace {
 
-constexpr std::size_t kFileBufferSize = 1 << 16;
-
 // A preview colour held as a float, as a colour index.
 int colourIndex(float c) {
     if (!std::isfinite(c)) return 0;
     return static_cast<int>(std::nearbyint(c)) & 15;
 }
 
+// Writes bytes to the plot file; the first failure is kept for the end of
+// the run and what follows is dropped.
+void writeToFile(PlotOutput& out, const char* bytes, std::size_t size) {
+    if (out.writeFailed || out.fileDescriptor < 0) return;
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(out.fileDescriptor, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            out.writeFailed = true;
+            out.writeError = "cannot write " + out.sinkPath + ": " + std::strerror(n < 0 ? errno : EIO);
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 void sendPending(PlotOutput& out) {
+    PlotOutput::FileBuffer& b = out.fileBuffer;
+    if (b.used > 0) {
+        writeToFile(out, b.bytes.get(), b.used);
+        b.used = 0;
+    }
     if (out.pending.empty()) return;
     if (out.writeFailed) {
         out.pending.clear();
@@ -34,20 +54,27 @@ void sendPending(PlotOutput& out) {
             out.writeFailed = true;
             out.writeError = error;
         }
-    } else if (out.fileDescriptor >= 0) {
-        std::size_t done = 0;
-        while (done < out.pending.size()) {
-            ssize_t n = ::write(out.fileDescriptor, out.pending.data() + done, out.pending.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                out.writeFailed = true;
-                out.writeError = "cannot write " + out.sinkPath + ": " + std::strerror(n < 0 ? errno : EIO);
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
+    } else {
+        writeToFile(out, out.pending.data(), out.pending.size());
     }
     out.pending.clear();
+}
+
+// Room for `size` more bytes at the end of the file buffer, or nullptr when
+// the sink is not a file (or the null device) or the bytes would not fit.
+char* fileRoom(PlotOutput& out, std::size_t size) {
+    if (out.sinkKind != SinkKind::File && out.sinkKind != SinkKind::Null) return nullptr;
+    PlotOutput::FileBuffer& b = out.fileBuffer;
+    if (size > PlotOutput::FileBuffer::kRoom - PlotOutput::FileBuffer::kBlock) return nullptr;
+    if (!b.bytes) b.bytes = std::make_unique_for_overwrite<char[]>(PlotOutput::FileBuffer::kRoom);
+    return b.bytes.get() + b.used;
+}
+
+// The bytes put at fileRoom() are records now; a full block goes out.
+void fileFilled(PlotOutput& out, std::size_t size) {
+    PlotOutput::FileBuffer& b = out.fileBuffer;
+    b.used += size;
+    if (b.used >= PlotOutput::FileBuffer::kBlock) sendPending(out);
 }
 
 void append(PlotOutput& out, std::string_view text) {
@@ -63,11 +90,13 @@ void append(PlotOutput& out, std::string_view text) {
             return;
         case SinkKind::File:
         case SinkKind::Null:
-            // Room for a full buffer and the record that overfills it, so
-            // the buffer is never reallocated.
-            if (out.pending.capacity() < kFileBufferSize + 256) out.pending.reserve(kFileBufferSize + 256);
-            out.pending += text;
-            if (out.pending.size() >= kFileBufferSize) sendPending(out);
+            if (char* room = fileRoom(out, text.size())) {
+                std::memcpy(room, text.data(), text.size());
+                fileFilled(out, text.size());
+            } else {
+                sendPending(out);  // in order: what is buffered first
+                writeToFile(out, text.data(), text.size());
+            }
             return;
     }
 }
@@ -75,6 +104,13 @@ void append(PlotOutput& out, std::string_view text) {
 // text + CR LF. The plotter is sent the two pieces as before; a file or the
 // memory sink gets them in one append (the same bytes).
 void appendRecord(PlotOutput& out, std::string_view text) {
+    if (char* room = fileRoom(out, text.size() + 2)) {
+        std::memcpy(room, text.data(), text.size());
+        room[text.size()] = '\r';
+        room[text.size() + 1] = '\n';
+        fileFilled(out, text.size() + 2);
+        return;
+    }
     if (out.sinkKind == SinkKind::Plotter || out.sinkKind == SinkKind::None || text.size() > 1024) {
         append(out, text);
         append(out, "\r\n");
@@ -200,7 +236,9 @@ bool appendCoordinate(char*& at, float v) {
 
 // prefix + x + "," + y + suffix when both fields are cached; false otherwise.
 bool writeCoordinateRecord(PlotOutput& out, std::string_view prefix, float x, float y, std::string_view suffix) {
-    char record[64];
+    char local[64];
+    char* room = fileRoom(out, sizeof local);
+    char* record = room ? room : local;
     char* at = record;
     std::memcpy(at, prefix.data(), prefix.size());
     at += prefix.size();
@@ -209,7 +247,9 @@ bool writeCoordinateRecord(PlotOutput& out, std::string_view prefix, float x, fl
     if (!appendCoordinate(at, y)) return false;
     std::memcpy(at, suffix.data(), suffix.size());
     at += suffix.size();
-    append(out, std::string_view(record, static_cast<std::size_t>(at - record)));
+    const auto size = static_cast<std::size_t>(at - record);
+    if (room) fileFilled(out, size);
+    else append(out, std::string_view(record, size));
     return true;
 }
 
@@ -245,6 +285,10 @@ void writeLineType(PlotOutput& out, float lineType) {
 }
 
 void flushRecords(PlotOutput& out) { sendPending(out); }
+
+char* recordRoom(PlotOutput& out, std::size_t size) { return fileRoom(out, size); }
+
+void recordsWritten(PlotOutput& out, std::size_t size) { fileFilled(out, size); }
 
 void resetTransform(PlotTransform& t) {
     t.pixelsPerCm = 10;

@@ -29,6 +29,11 @@ void writeMove(PlotOutput& out, const PlotTransform& t, float xp, float yp);    
 void writeLineType(PlotOutput& out, float lineType);
 // Hands buffered records to the file or plotter.
 void flushRecords(PlotOutput& out);
+// Room for up to `size` bytes of records at the end of the plot file's
+// buffer, to be filled in place and then taken with recordsWritten; nullptr
+// for other sinks or too large a size (use writeRecords then).
+char* recordRoom(PlotOutput& out, std::size_t size);
+void recordsWritten(PlotOutput& out, std::size_t size);
 
 // ---- mappings of drawing units -----------------------------------------------
 

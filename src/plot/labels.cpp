@@ -168,10 +168,12 @@ void drawLabel(PlotOutput& out, PlotTransform& t, float x, float y, float angle,
     const std::array<std::array<std::string, 2>, 4>& sizes = sizesFor(out, h, half);
     std::size_t sizeBytes = 0;
     for (const auto& s : sizes) sizeBytes = std::max(sizeBytes, s[0].size() + s[1].size() + 4);
-    std::string& buffer = out.labelRecords.buffer;
     const std::size_t bound = 16 + 5 + text.size() * (7 + 5 + sizeBytes);
-    if (buffer.size() < bound) buffer.resize(bound);
-    RecordWriter w{buffer.data()};
+    char* room = recordRoom(out, bound);  // straight into the plot file's buffer where it fits
+    std::string& buffer = out.labelRecords.buffer;
+    if (!room && buffer.size() < bound) buffer.resize(bound);
+    char* const start = room ? room : buffer.data();
+    RecordWriter w{start};
     w.record("CS0;CA101;DV0;");
     LabelState state = kNone;
     for (std::size_t i = 0; i < text.size();) {
@@ -195,7 +197,9 @@ void drawLabel(PlotOutput& out, PlotTransform& t, float x, float y, float angle,
         i += len;
     }
     w.record("PU;");
-    writeRecords(out, std::string_view(buffer.data(), static_cast<std::size_t>(w.at - buffer.data())));
+    const auto size = static_cast<std::size_t>(w.at - start);
+    if (room) recordsWritten(out, size);
+    else writeRecords(out, std::string_view(start, size));
 }
 
 }  // namespace tavik

@@ -145,6 +145,7 @@ bool closeSink(PlotOutput& out, std::string& error) {
     out.writeFailed = false;
     out.writeError.clear();
     out.pending.clear();
+    out.fileBuffer.used = 0;
     return ok;
 }
 

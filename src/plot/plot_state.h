@@ -31,7 +31,15 @@ struct PlotOutput {
     std::string sinkPath;      // file path or device string of the open sink
     int fileDescriptor = -1;   // the open plot file
     SerialPort plotter;        // the open plotter
-    std::string pending;       // records not yet handed to the file
+    std::string pending;       // records not yet sent to the plotter
+    // Records not yet handed to the plot file (or the null device): filled in
+    // place, written out in blocks of 64 KB.
+    struct FileBuffer {
+        static constexpr std::size_t kBlock = 1 << 16;
+        static constexpr std::size_t kRoom = kBlock + 4096;  // a block and the records that overfill it
+        std::unique_ptr<char[]> bytes;                        // kRoom bytes once used
+        std::size_t used = 0;
+    } fileBuffer;
     std::string records;       // everything written to a Memory sink
     // The first failed write of this run; later records are dropped and the
     // end of run reports it.

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "plot/hpgl_writer.h"
+#include "plot/labels.h"
 #include "platform/sjis.h"
 #include "plot_test_support.h"
 
@@ -79,6 +80,31 @@ TEST_F(FrameFileOnDisk, FileSinkIsCreatedAndClosed) {
     EXPECT_EQ(out.sinkKind, SinkKind::None);
     EXPECT_FALSE(openFileOutput(out, root + "/missing/dir/A.hpl", error));
     EXPECT_NE(error.find("missing/dir/A.hpl"), std::string::npos);
+}
+
+// A plot file gets the records in the order written, whatever their sizes:
+// many small ones filling block after block, one far larger than a block,
+// labels, and whatever is still buffered at the close.
+TEST_F(FrameFileOnDisk, PlotFileHoldsEveryRecordInOrder) {
+    auto writeAll = [](PlotOutput& o, PlotTransform& t) {
+        for (int i = 0; i < 5000; ++i) {
+            writeAbsMove(o, t, static_cast<float>(i), static_cast<float>(-i));
+            writeRecord(o, "SP 2;");
+            if (i == 2500) writeRecords(o, std::string(100000, 'x') + "\r\n");
+            if (i % 100 == 0) drawLabel(o, t, 1, 2, 0, "No.1 " + std::to_string(i));
+            writeDraw(o, t, 3e7f, 1.5f);  // beyond the direct fields: through the pattern engine
+        }
+    };
+    std::string error;
+    PlotTransform t1, t2;
+    ASSERT_TRUE(openFileOutput(out, data + "B.hpl", error)) << error;
+    writeAll(out, t1);
+    ASSERT_TRUE(closeSink(out, error)) << error;
+    PlotOutput memory;
+    openMemoryOutput(memory);
+    writeAll(memory, t2);
+    EXPECT_GT(memory.records.size(), 400000u);  // several blocks
+    EXPECT_TRUE(get(data + "B.hpl") == memory.records);
 }
 
 TEST_F(FrameFileOnDisk, AFailedWriteIsReportedAtClose) {
