@@ -240,20 +240,28 @@ bool readWholeFile(std::string_view path, std::string& contents, std::string& er
         error = reason("cannot open", p, errno);
         return false;
     }
+    // Read straight into the string, sized once from the file's length (and
+    // grown should the file have grown meanwhile).
+    struct stat st {};
+    std::size_t expected = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
     contents.clear();
-    char buf[65536];
+    contents.resize(expected + 1);  // one more byte shows the end without a second read
+    std::size_t got = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (got == contents.size()) contents.resize(contents.size() + 65536);
+        ssize_t n = ::read(fd, contents.data() + got, contents.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
             int e = errno;
             ::close(fd);
+            contents.clear();
             error = reason("cannot read", p, e);
             return false;
         }
         if (n == 0) break;
-        contents.append(buf, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
     }
+    contents.resize(got);
     ::close(fd);
     return true;
 }
