@@ -178,7 +178,7 @@ void printBlanks(Console& c, int n) {
         std::string_view blanks = kBlanks.substr(0, static_cast<std::size_t>(k));
         if (c.keepCells) putText(c.screen, blanks, true, true);
         else advanceSingleBytes(c.screen, blanks.size());
-        c.backend->textPrinted(blanks, false);
+        c.backend->blanksPrinted(blanks);
         n -= k;
     }
 }

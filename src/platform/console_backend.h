@@ -53,6 +53,8 @@ public:
     // that have no screen (batch output to a file or pipe) write these as
     // plain lines.
     virtual void textPrinted(std::string_view /*sjisBytes*/, bool /*lineEnd*/) {}
+    // The same for a run of blanks (which holds no line end).
+    virtual void blanksPrinted(std::string_view blanks) { textPrinted(blanks, false); }
     virtual void screenCleared() {}
     // The cursor was moved away from where the last text ended (the next text
     // does not continue it).

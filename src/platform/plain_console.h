@@ -24,6 +24,10 @@ public:
 
     std::string readKey(bool wait) override;
     void textPrinted(std::string_view sjisBytes, bool lineEnd) override;
+    void blanksPrinted(std::string_view blanks) override {
+        line_.append(blanks);
+        lineStarted_ = true;
+    }
     void screenCleared() override { endLine(false); }
     void cursorMoved() override { endLine(false); }
     bool keepsScreen() const override { return false; }
