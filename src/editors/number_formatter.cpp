@@ -1,6 +1,8 @@
 #include "editors/number_formatter.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -28,23 +30,16 @@ double powerOfTen(int k) {
 // Decimal digits of a whole number >= 0 held as a double. Below 10^15 these
 // are simply its digits (the engine writes a whole double there as it
 // stands); beyond, the engine's digits, which do not depend on the width.
-struct WholeDigits {
-    char small[24];
-    std::string large;
-    std::string_view text;
-};
-
-void wholeDigits(double i, WholeDigits& d) {
+std::string_view wholeDigits(double i, char (&small)[24], std::string& large) {
     if (i >= 0 && i < 1e15) {
-        char* end = d.small + sizeof d.small;
+        char* end = small + sizeof small;
         char* p = writeDigitsBackwards(end, static_cast<std::uint64_t>(i));
-        d.text = std::string_view(p, static_cast<std::size_t>(end - p));
-        return;
+        return std::string_view(p, static_cast<std::size_t>(end - p));
     }
     std::string s = formatWithPattern("###########################", {i});
     std::size_t first = s.find_first_not_of(" %");
-    d.large = first == std::string::npos ? "0" : s.substr(first);
-    d.text = d.large;
+    large = first == std::string::npos ? "0" : s.substr(first);
+    return large;
 }
 
 }  // namespace
@@ -64,46 +59,44 @@ std::string formatNumber(double value, float grouping, float width, float decima
     // digits (every whole number there is a float, so no shorter decimal
     // names it), and those are its plain digits.
     float fractionDigits = static_cast<float>(std::floor(powerOfTen(places) * f));
-    WholeDigits fraction;
-    std::string general;
-    std::string_view digits;
-    if (fractionDigits >= 0 && fractionDigits < 1e7f) {
-        wholeDigits(static_cast<double>(fractionDigits), fraction);
-        digits = fraction.text;
-    } else {
-        general = generalNumber(fractionDigits).substr(1);
-        digits = general;
-    }
-
-    WholeDigits integer;
-    wholeDigits(i, integer);
+    char fractionSmall[24], integerSmall[24];
+    std::string fractionLarge, integerLarge;
+    std::string_view digits = fractionDigits >= 0 && fractionDigits < 1e7f
+                                  ? wholeDigits(static_cast<double>(fractionDigits), fractionSmall, fractionLarge)
+                                  : std::string_view(fractionLarge = generalNumber(fractionDigits).substr(1));
+    std::string_view integer = wholeDigits(i, integerSmall, integerLarge);
 
     // A value that rounds to zero is written without a sign.
     bool zero = places == 0 ? i == 0 : i == 0 && digits.find_first_not_of('0') == std::string_view::npos;
+    const bool sign = !zero && value < 0;
 
-    // Sign and integer digits, grouped in threes from the right.
-    std::string body;
-    body.reserve(integer.text.size() + integer.text.size() / 3 + 1);
-    if (!zero && value < 0) body += '-';
-    std::size_t n = integer.text.size();
-    std::size_t head = grouping == 0 || n <= 3 ? n : n - 3 * ((n - 1) / 3);
-    body.append(integer.text.substr(0, head));
+    // Blanks to the width, the sign, the integer digits grouped in threes
+    // from the right, then the point and the decimals (zeros first).
+    const std::size_t n = integer.size();
+    const std::size_t commas = grouping != 0 && n > 3 ? (n - 1) / 3 : 0;
+    const std::size_t body = (sign ? 1 : 0) + n + commas;
+    const int w = wholeValue(width);
+    const std::size_t pad = static_cast<int>(body) < w ? static_cast<std::size_t>(w) - body : 0;
+    const auto wanted = static_cast<std::size_t>(places);
+    const std::size_t fraction = places > 0 ? 1 + std::max(wanted, digits.size()) : 0;
+    std::string out(pad + body + fraction, ' ');
+    char* p = out.data() + pad;
+    if (sign) *p++ = '-';
+    const std::size_t head = n - 3 * commas;
+    std::memcpy(p, integer.data(), head);
+    p += head;
     for (std::size_t k = head; k < n; k += 3) {
-        body += ',';
-        body.append(integer.text.substr(k, 3));
+        *p++ = ',';
+        std::memcpy(p, integer.data() + k, 3);
+        p += 3;
     }
-
-    std::string out;
-    int w = wholeValue(width);
-    std::size_t pad = static_cast<int>(body.size()) < w ? static_cast<std::size_t>(w) - body.size() : 0;
-    out.reserve(pad + body.size() + 1 + static_cast<std::size_t>(places));
-    out.append(pad, ' ');
-    out += body;
     if (places > 0) {
-        out += '.';
-        if (digits.size() < static_cast<std::size_t>(places))
-            out.append(static_cast<std::size_t>(places) - digits.size(), '0');
-        out += digits;
+        *p++ = '.';
+        if (digits.size() < wanted) {
+            std::memset(p, '0', wanted - digits.size());
+            p += wanted - digits.size();
+        }
+        std::memcpy(p, digits.data(), digits.size());
     }
     return out;
 }
