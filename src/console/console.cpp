@@ -1,6 +1,8 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/sjis.h"
 
@@ -74,6 +76,16 @@ void putText(ScreenModel& s, std::string_view text, bool lineEnds, bool cells) {
             }
             if (!isSjisLeadByte(b)) {
                 std::size_t end = i + 1;
+                // Eight bytes at a time while they are plain ASCII (and, where
+                // they would end lines, not control bytes).
+                while (end + 8 <= text.size()) {
+                    std::uint64_t w;
+                    std::memcpy(&w, text.data() + end, sizeof w);
+                    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+                    if ((w & kHighs) != 0) break;
+                    if (lineEnds && ((w - kOnes * 0x0E) & ~w & kHighs) != 0) break;
+                    end += 8;
+                }
                 while (end < text.size()) {
                     unsigned char e = static_cast<unsigned char>(text[end]);
                     if (kRunStops[e] || (lineEnds && (e == '\r' || e == '\n'))) break;

@@ -67,7 +67,11 @@ TEST(BatchConsole, FollowsTheCursorAsTheCellModelDoes) {
     Console cells{cellsBackend}, batch{batchBackend};
     ASSERT_FALSE(batch.keepCells);
     const std::string texts[] = {std::string(79, 'x'), "ab", std::string(200, ' '), sjis(u8"管1"),
-                                 "a\r\nb\nc", std::string(80, 'y') + sjis(u8"管"), "z" + sjis(u8"管").substr(0, 1)};
+                                 "a\r\nb\nc", std::string(80, 'y') + sjis(u8"管"), "z" + sjis(u8"管").substr(0, 1),
+                                 // long runs with a line end, a control byte or a Kanji inside
+                                 std::string(21, 'a') + "\r\n" + std::string(30, 'b'),
+                                 std::string(13, 'c') + "\x01" + std::string(9, 'd') + "\n",
+                                 std::string(9, 'e') + sjis(u8"管径") + std::string(17, 'f')};
     for (int start : {1, 40, 79, 80}) {
         for (const std::string& text : texts) {
             for (Console* c : {&cells, &batch}) {
@@ -78,6 +82,9 @@ TEST(BatchConsole, FollowsTheCursorAsTheCellModelDoes) {
             EXPECT_EQ(batch.screen.row, cells.screen.row) << start << " " << text.size();
             EXPECT_EQ(batch.screen.column, cells.screen.column) << start << " " << text.size();
             for (Console* c : {&cells, &batch}) printLine(*c, text);
+            EXPECT_EQ(batch.screen.row, cells.screen.row);
+            EXPECT_EQ(batch.screen.column, cells.screen.column);
+            for (Console* c : {&cells, &batch}) printBlanks(*c, static_cast<int>(text.size()) + start);
             EXPECT_EQ(batch.screen.row, cells.screen.row);
             EXPECT_EQ(batch.screen.column, cells.screen.column);
         }
