@@ -348,8 +348,29 @@ std::string formatWithPattern(std::string_view pattern, std::initializer_list<Fo
     return out;
 }
 
-void appendFormatted(std::string& out, std::string_view pattern, const FormatArg* values, std::size_t count) {
-    format(out, pattern, values, count);
+// With one value the engine writes the literal text before the first field,
+// the field, and the literal text up to the next field (or the end).
+PreparedPattern preparePattern(std::string_view pattern) {
+    PreparedPattern prepared;
+    Field field;
+    std::size_t len = 0;
+    std::size_t pos = scanLiteral(pattern, 0, &prepared.before, &field, &len);
+    if (pos >= pattern.size()) return prepared;
+    prepared.hasField = true;
+    prepared.numeric = field.numeric;
+    prepared.width = field.width;
+    prepared.decimals = field.decimals;
+    scanLiteral(pattern, pos + len, &prepared.after, nullptr, nullptr);
+    return prepared;
+}
+
+void appendPrepared(std::string& out, const PreparedPattern& pattern, const FormatArg& value) {
+    out += pattern.before;
+    if (!pattern.hasField) return;
+    const Field field{pattern.numeric, pattern.width, pattern.decimals};
+    if (field.numeric) appendNumeric(out, field, value);
+    else appendText(out, field, value);
+    out += pattern.after;
 }
 
 void printFormatted(Console& console, std::string_view pattern, std::initializer_list<FormatArg> values) {

@@ -45,8 +45,18 @@ struct FormatArg {
 
 std::string formatWithPattern(std::string_view pattern, const std::vector<FormatArg>& values);
 std::string formatWithPattern(std::string_view pattern, std::initializer_list<FormatArg> values);
-// The same text appended to `out`.
-void appendFormatted(std::string& out, std::string_view pattern, const FormatArg* values, std::size_t count);
+// A pattern read once for formatting one value at a time, as a column of a
+// table is: appendPrepared(out, preparePattern(p), v) appends exactly
+// formatWithPattern(p, {v}).
+struct PreparedPattern {
+    std::string before, after;  // the literal text around the first field
+    bool hasField = false;
+    bool numeric = false;
+    std::size_t width = 0;
+    int decimals = 0;
+};
+PreparedPattern preparePattern(std::string_view pattern);
+void appendPrepared(std::string& out, const PreparedPattern& pattern, const FormatArg& value);
 
 // Prints formatWithPattern(pattern, values) at the cursor, without a line end.
 void printFormatted(Console& console, std::string_view pattern, std::initializer_list<FormatArg> values);

@@ -396,6 +396,8 @@ bool readMainFile(ProfileProject& p, ItemReader& in, Console& console) {
     // Station lines up to the end of the file, each echoed on the screen.
     int s = 0;
     std::string echo;
+    std::vector<PreparedPattern> formats;
+    for (int i = 1; i <= items; ++i) formats.push_back(preparePattern(p.itemFormat(i)));
     while (!in.atEnd()) {
         if (s == kMaxStations)
             return in.failText(in.pos, sjis(u8"測点の数が上限 ") + wholeNumberText(kMaxStations) +
@@ -407,13 +409,11 @@ bool readMainFile(ProfileProject& p, ItemReader& in, Console& console) {
             if (p.itemKind(i) == 0) {
                 std::string& value = p.textValues(row, s);
                 if (!in.readQuoted(value)) return false;
-                const FormatArg arg(value);
-                appendFormatted(echo, p.itemFormat(i), &arg, 1);
+                appendPrepared(echo, formats[static_cast<std::size_t>(i - 1)], FormatArg(value));
             } else {
                 float& value = p.numericValues(row, s);
                 if (!in.readFloat(value)) return false;
-                const FormatArg arg(value);
-                appendFormatted(echo, p.itemFormat(i), &arg, 1);
+                appendPrepared(echo, formats[static_cast<std::size_t>(i - 1)], FormatArg(value));
             }
         }
         printLine(console, echo);

@@ -85,6 +85,23 @@ TEST(FormatPatterns, DoubleByteTextAndLiterals) {
     EXPECT_EQ(formatWithPattern(sjis(u8"管径###"), {300}), sjis(u8"管径300"));
 }
 
+// A pattern read once gives, value by value, what the engine gives.
+TEST(FormatPatterns, PreparedPatternsWriteWhatThePatternDoes) {
+    const std::string patterns[] = {"###.###", "#####.###", "&      &", "No.###_#  ", "#_##", "x&y", "",
+                                    "ab##_", "\"&  &\" ", "& x&##", "##,##", sjis(u8"管径###mm"), "##.#X&  &"};
+    const FormatArg values[] = {FormatArg(12.345f), FormatArg(-0.0005f), FormatArg(123456.0f), FormatArg(7),
+                                FormatArg(std::string("ABCDEFGHIJ")), FormatArg(std::string("1.5m")),
+                                FormatArg(std::string("")), FormatArg(2.675), FormatArg(-99.0f)};
+    for (const std::string& pattern : patterns) {
+        PreparedPattern prepared = preparePattern(pattern);
+        for (const FormatArg& v : values) {
+            std::string out = "<";
+            appendPrepared(out, prepared, v);
+            EXPECT_EQ(out, "<" + formatWithPattern(pattern, {v})) << "pattern \"" << pattern << "\"";
+        }
+    }
+}
+
 struct GeneralCase {
     double value;
     bool asFloat;
