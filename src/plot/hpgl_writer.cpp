@@ -215,9 +215,15 @@ void chainPreview(PlotOutput& out, float xs1, float ys1, float xs2, float ys2, f
 // beyond, or where it does not fit, the engine writes the whole record.
 constexpr float kDirectRange = 16777216.0f;  // 2^24
 constexpr std::size_t kFieldWidth = 8;
-const char* const kAbsMove = "PA;\r\nPU########_,########;";
-const char* const kDraw = "PD########_,########;\r\nPU;";
-const char* const kMove = "PU########_,########;";
+constexpr char kAbsMove[] = "PA;\r\nPU########_,########;";
+constexpr char kDraw[] = "PD########_,########;\r\nPU;";
+constexpr char kMove[] = "PU########_,########;";
+
+// True when a record format is the standard one (compared in a few words).
+template <std::size_t N>
+bool isFormat(const std::string& format, const char (&standard)[N]) {
+    return format.size() == N - 1 && std::memcmp(format.data(), standard, N - 1) == 0;
+}
 
 bool appendCoordinate(char*& at, float v) {
     if (!(std::fabs(v) < kDirectRange)) return false;
@@ -264,17 +270,17 @@ void writeFormattedRecord(PlotOutput& out, std::string_view pattern, std::initia
 }
 
 void writeAbsMove(PlotOutput& out, const PlotTransform& t, float xp, float yp) {
-    if (t.absMoveFormat == kAbsMove && writeCoordinateRecord(out, "PA;\r\nPU", xp, yp, ";\r\n")) return;
+    if (isFormat(t.absMoveFormat, kAbsMove) && writeCoordinateRecord(out, "PA;\r\nPU", xp, yp, ";\r\n")) return;
     writeFormattedRecord(out, t.absMoveFormat, {xp, yp});
 }
 
 void writeDraw(PlotOutput& out, const PlotTransform& t, float xp, float yp) {
-    if (t.drawFormat == kDraw && writeCoordinateRecord(out, "PD", xp, yp, ";\r\nPU;\r\n")) return;
+    if (isFormat(t.drawFormat, kDraw) && writeCoordinateRecord(out, "PD", xp, yp, ";\r\nPU;\r\n")) return;
     writeFormattedRecord(out, t.drawFormat, {xp, yp});
 }
 
 void writeMove(PlotOutput& out, const PlotTransform& t, float xp, float yp) {
-    if (t.moveFormat == kMove && writeCoordinateRecord(out, "PU", xp, yp, ";\r\n")) return;
+    if (isFormat(t.moveFormat, kMove) && writeCoordinateRecord(out, "PU", xp, yp, ";\r\n")) return;
     writeFormattedRecord(out, t.moveFormat, {xp, yp});
 }
 
