@@ -182,45 +182,42 @@ struct ItemReader {
         const std::size_t n = text.size();
         std::size_t i = pos;
         // Fields are padded with blanks: eight at a time while they last.
-        while (i + 8 <= n) {
-            std::uint64_t w;
-            std::memcpy(&w, t + i, sizeof w);
-            const std::uint64_t other = w ^ 0x2020202020202020u;  // non-zero bytes are not blanks
-            if (other != 0) {
-                if constexpr (std::endian::native == std::endian::little) i += static_cast<std::size_t>(std::countr_zero(other) / 8);
-                break;
+        for (;;) {
+            while (i + 8 <= n) {
+                std::uint64_t w;
+                std::memcpy(&w, t + i, sizeof w);
+                const std::uint64_t other = w ^ 0x2020202020202020u;  // non-zero bytes are not blanks
+                if (other != 0) {
+                    if constexpr (std::endian::native == std::endian::little)
+                        i += static_cast<std::size_t>(std::countr_zero(other) / 8);
+                    break;
+                }
+                i += 8;
             }
-            i += 8;
+            if (i < n && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r' || t[i] == '\n')) {
+                ++i;
+                continue;
+            }
+            break;
         }
-        while (i < n && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r' || t[i] == '\n')) ++i;
         if (i >= n) return false;
         const bool negative = t[i] == '-';
         if (negative) ++i;
         std::uint64_t m = 0;
         int digits = 0, decimals = 0;
-        for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i, ++digits) {
+        for (; i < n && static_cast<unsigned char>(t[i] - '0') < 10; ++i, ++digits)
             m = m * 10 + static_cast<std::uint64_t>(t[i] - '0');
-            if (m > kLargestQuickFloat) return false;
-        }
         if (i < n && t[i] == '.') {
-            // Zeros after the point count only once a digit follows them:
-            // "49560.000" is 49560 / 1, not 49560000 / 1000 (the same value).
-            int zeros = 0;
-            for (++i; i < n && t[i] >= '0' && t[i] <= '9'; ++i, ++digits) {
-                if (t[i] == '0') {
-                    ++zeros;
-                    continue;
-                }
-                for (; zeros > 0; --zeros, ++decimals) {
-                    m *= 10;
-                    if (m > kLargestQuickFloat) return false;
-                }
+            for (++i; i < n && static_cast<unsigned char>(t[i] - '0') < 10; ++i, ++digits, ++decimals)
                 m = m * 10 + static_cast<std::uint64_t>(t[i] - '0');
-                ++decimals;
-                if (m > kLargestQuickFloat) return false;
-            }
         }
-        if (digits == 0 || decimals > kMostQuickFloatDecimals) return false;
+        if (digits == 0 || digits > 19) return false;  // no number, or more digits than m holds
+        // Zeros after the point change nothing: "49560.000" is 49560 / 1.
+        while (m > kLargestQuickFloat && decimals > 0 && m % 10 == 0) {
+            m /= 10;
+            --decimals;
+        }
+        if (m > kLargestQuickFloat || decimals > kMostQuickFloatDecimals) return false;
         const float v = static_cast<float>(m) / kFloatPowers[decimals];
         value = negative ? -v : v;
         pos = i;

@@ -185,8 +185,10 @@ TEST(DataFiles, NumbersReadAreTheNearestFloats) {
     for (int round = 0; round < 4; ++round) {
         std::vector<std::string> texts;
         const char* special[] = {"-0.000", "16777217", "49560.000", "16777216.0000", "0.0000001", "-12.34000",
-                                 "167772.17", "0.00000000001", "1.50", "99999999999.00"};
-        for (int j = 0; j < 2 * kMaxGroundPoints; ++j) texts.push_back(round == 0 && j < 10 ? special[j] : number());
+                                 "167772.17", "0.00000000001", "1.50", "99999999999.00",
+                                 "12345678901234567890.5", "0000000000000000000001.5"};
+        const int specials = static_cast<int>(std::size(special));
+        for (int j = 0; j < 2 * kMaxGroundPoints; ++j) texts.push_back(round == 0 && j < specials ? special[j] : number());
         std::string ground;
         for (int j = 0; j < kMaxGroundPoints; ++j)
             ground += "  " + texts[static_cast<std::size_t>(2 * j)] + "  " + texts[static_cast<std::size_t>(2 * j + 1)] + "\r\n";
