@@ -64,8 +64,11 @@ bool isChainRestart(const DrawingRun& run, int station) {
 bool contains(std::string_view text, std::string_view part) {
     // Matches start on a character, never on the second byte of a
     // double-byte character (the trail byte of "ピ" is "s").
-    for (std::size_t i = 0; i < text.size(); i += sjisCharLength(text, i)) {
-        if (text.substr(i, part.size()) == part) return true;
+    if (part.empty()) return !text.empty();
+    const char first = part[0];
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == first && text.substr(i, part.size()) == part) return true;
+        i += isSjisLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
     }
     return false;
 }
