@@ -355,7 +355,15 @@ void selectPen(PlotOutput& out, float boldPen, float& pen) {
         float index = std::nearbyint(pen);
         if (!(index >= 0)) index = 0;  // never a negative index
         out.penColour = out.penColourTable[static_cast<std::size_t>(index)];
-        writeMemoRecord(out, out.penRecord, "SP##;", pen);
+        // A drawing switches back and forth between a few whole pens: each
+        // one's record is rendered once.
+        if (pen >= 0 && pen <= 8 && static_cast<float>(static_cast<int>(pen)) == pen) {
+            std::string& record = out.penRecords[static_cast<std::size_t>(pen)];
+            if (record.empty()) record = formatWithPattern("SP##;", {pen});
+            appendRecord(out, record);
+        } else {
+            writeMemoRecord(out, out.penRecord, "SP##;", pen);
+        }
     }
     // The text screen has eight colours: a light preview colour shows in its
     // base colour, grey (8) as white.

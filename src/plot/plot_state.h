@@ -63,6 +63,7 @@ struct PlotOutput {
         std::string text;
     };
     RecordMemo penRecord, dashedRecord, chainRecord;
+    std::array<std::string, 9> penRecords;  // "SP n;" of the whole pens 0..8, once rendered
 
     // The direction and size records of the last label, reused while the
     // angle and the character size stay the same (see labels.cpp).
