@@ -62,16 +62,20 @@ void sendPending(PlotOutput& out) {
 
 // Room for `size` more bytes at the end of the file buffer, or nullptr when
 // the sink is not a file (or the null device) or the bytes would not fit.
-char* fileRoom(PlotOutput& out, std::size_t size) {
+[[gnu::noinline]] void allocateFileBuffer(PlotOutput::FileBuffer& b) {
+    b.bytes = std::make_unique_for_overwrite<char[]>(PlotOutput::FileBuffer::kRoom);
+}
+
+[[gnu::always_inline]] inline char* fileRoom(PlotOutput& out, std::size_t size) {
     if (out.sinkKind != SinkKind::File && out.sinkKind != SinkKind::Null) return nullptr;
     PlotOutput::FileBuffer& b = out.fileBuffer;
     if (size > PlotOutput::FileBuffer::kRoom - PlotOutput::FileBuffer::kBlock) return nullptr;
-    if (!b.bytes) b.bytes = std::make_unique_for_overwrite<char[]>(PlotOutput::FileBuffer::kRoom);
+    if (!b.bytes) allocateFileBuffer(b);
     return b.bytes.get() + b.used;
 }
 
 // The bytes put at fileRoom() are records now; a full block goes out.
-void fileFilled(PlotOutput& out, std::size_t size) {
+[[gnu::always_inline]] inline void fileFilled(PlotOutput& out, std::size_t size) {
     PlotOutput::FileBuffer& b = out.fileBuffer;
     b.used += size;
     if (b.used >= PlotOutput::FileBuffer::kBlock) sendPending(out);
@@ -225,7 +229,7 @@ bool isFormat(const std::string& format, const char (&standard)[N]) {
     return format.size() == N - 1 && std::memcmp(format.data(), standard, N - 1) == 0;
 }
 
-bool appendCoordinate(char*& at, float v) {
+[[gnu::always_inline]] inline bool appendCoordinate(char*& at, float v) {
     if (!(std::fabs(v) < kDirectRange)) return false;
     // Half away from zero; |v| + 0.5 is exact in a double.
     auto n = static_cast<unsigned>(std::fabs(static_cast<double>(v)) + 0.5);
@@ -240,19 +244,22 @@ bool appendCoordinate(char*& at, float v) {
     return true;
 }
 
-// prefix + x + "," + y + suffix when both fields are cached; false otherwise.
-bool writeCoordinateRecord(PlotOutput& out, std::string_view prefix, float x, float y, std::string_view suffix) {
+// prefix + x + "," + y + suffix when both fields have the direct form;
+// false otherwise (nothing written then).
+template <std::size_t P, std::size_t S>
+bool writeCoordinateRecord(PlotOutput& out, const char (&prefix)[P], float x, float y, const char (&suffix)[S]) {
+    static_assert(P - 1 + 2 * kFieldWidth + 1 + S - 1 <= 64);
     char local[64];
     char* room = fileRoom(out, sizeof local);
     char* record = room ? room : local;
     char* at = record;
-    std::memcpy(at, prefix.data(), prefix.size());
-    at += prefix.size();
+    std::memcpy(at, prefix, P - 1);
+    at += P - 1;
     if (!appendCoordinate(at, x)) return false;
     *at++ = ',';
     if (!appendCoordinate(at, y)) return false;
-    std::memcpy(at, suffix.data(), suffix.size());
-    at += suffix.size();
+    std::memcpy(at, suffix, S - 1);
+    at += S - 1;
     const auto size = static_cast<std::size_t>(at - record);
     if (room) fileFilled(out, size);
     else append(out, std::string_view(record, size));
