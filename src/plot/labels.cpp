@@ -40,6 +40,8 @@ const std::array<std::array<std::string, 2>, 4>& sizesFor(PlotOutput& out, float
         memo.sizes[kSingleByte] = sizeRecords(half, h, half, h);
         memo.sizesKnown = !std::isnan(h);
         memo.height = h;
+        memo.sizeBytes = 0;
+        for (const auto& sz : memo.sizes) memo.sizeBytes = std::max(memo.sizeBytes, sz[0].size() + sz[1].size() + 4);
     }
     return memo.sizes;
 }
@@ -166,8 +168,7 @@ void drawLabel(PlotOutput& out, PlotTransform& t, float x, float y, float angle,
     t.charHalfSize = h / 2;
     const float half = t.charHalfSize;
     const std::array<std::array<std::string, 2>, 4>& sizes = sizesFor(out, h, half);
-    std::size_t sizeBytes = 0;
-    for (const auto& s : sizes) sizeBytes = std::max(sizeBytes, s[0].size() + s[1].size() + 4);
+    const std::size_t sizeBytes = out.labelRecords.sizeBytes;
     const std::size_t bound = 16 + 5 + text.size() * (7 + 5 + sizeBytes);
     char* room = recordRoom(out, bound);  // straight into the plot file's buffer where it fits
     std::string& buffer = out.labelRecords.buffer;
@@ -193,7 +194,9 @@ void drawLabel(PlotOutput& out, PlotTransform& t, float x, float y, float angle,
         } else {
             *w.at++ = text[i];
         }
-        w.put("\x03\r\n");
+        *w.at++ = '\x03';
+        *w.at++ = '\r';
+        *w.at++ = '\n';
         i += len;
     }
     w.record("PU;");

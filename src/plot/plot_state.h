@@ -74,6 +74,7 @@ struct PlotOutput {
         bool sizesKnown = false;
         float height = 0;
         std::array<std::array<std::string, 2>, 4> sizes;  // "ES" and "SI" per character class
+        std::size_t sizeBytes = 0;                         // the longest pair of them with their line ends
         std::string buffer;  // room for the records of one label
     } labelRecords;
 };
