@@ -34,6 +34,7 @@ void writeToFile(PlotOutput& out, const char* bytes, std::size_t size) {
             return;
         }
         done += static_cast<std::size_t>(n);
+        out.bytesWritten += static_cast<std::uint64_t>(n);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "plot/plot_channels.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -133,6 +134,12 @@ bool closeSink(PlotOutput& out, std::string& error) {
     flushRecords(out);
     if (out.sinkKind == SinkKind::Plotter) closeSerialPort(out.plotter);
     if (out.fileDescriptor >= 0) {
+        if (out.cutAtClose && ::ftruncate(out.fileDescriptor, static_cast<off_t>(out.bytesWritten)) != 0 &&
+            !out.writeFailed) {
+            out.writeFailed = true;
+            out.writeError = "cannot write " + out.sinkPath + ": " + std::strerror(errno);
+        }
+        out.cutAtClose = false;
         if (::close(out.fileDescriptor) != 0 && !out.writeFailed) {
             out.writeFailed = true;
             out.writeError = "cannot write " + out.sinkPath + ": " + std::strerror(errno);
@@ -177,11 +184,19 @@ bool openFileOutput(PlotOutput& out, std::string_view path, std::string& error) 
     std::string ignored;
     closeSink(out, ignored);
     std::string target = pathForWriting(path);
-    int fd = ::open(systemPath(target).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // An existing plot file is written over from its start and cut to the
+    // new length at the close, rather than emptied first: a drawing plotted
+    // again (the same size, or nearly) reuses the file's space instead of
+    // giving it all back and taking it again. Anything but a plain file (a
+    // device) is written as it is.
+    int fd = ::open(systemPath(target).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = "cannot create " + target + ": " + std::strerror(errno);
         return false;
     }
+    struct stat st {};
+    out.cutAtClose = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    out.bytesWritten = 0;
     out.fileDescriptor = fd;
     out.sinkKind = SinkKind::File;
     out.sinkPath = target;

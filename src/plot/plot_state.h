@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -30,6 +31,10 @@ struct PlotOutput {
     SinkKind sinkKind = SinkKind::None;
     std::string sinkPath;      // file path or device string of the open sink
     int fileDescriptor = -1;   // the open plot file
+    // A plot file is written over its old contents from the start and cut to
+    // the bytes written at the close (see plot_channels.cpp).
+    bool cutAtClose = false;
+    std::uint64_t bytesWritten = 0;
     SerialPort plotter;        // the open plotter
     std::string pending;       // records not yet sent to the plotter
     // Records not yet handed to the plot file (or the null device): filled in

@@ -95,16 +95,26 @@ TEST_F(FrameFileOnDisk, PlotFileHoldsEveryRecordInOrder) {
             writeDraw(o, t, 3e7f, 1.5f);  // beyond the direct fields: through the pattern engine
         }
     };
-    std::string error;
-    PlotTransform t1, t2;
-    ASSERT_TRUE(openFileOutput(out, data + "B.hpl", error)) << error;
-    writeAll(out, t1);
-    ASSERT_TRUE(closeSink(out, error)) << error;
     PlotOutput memory;
+    PlotTransform t0;
     openMemoryOutput(memory);
-    writeAll(memory, t2);
+    writeAll(memory, t0);
     EXPECT_GT(memory.records.size(), 400000u);  // several blocks
-    EXPECT_TRUE(get(data + "B.hpl") == memory.records);
+    // Over no file, a longer old plot file and a shorter one: only the new
+    // records are left.
+    for (std::size_t old : {std::size_t{0}, memory.records.size() * 2, std::size_t{1000}}) {
+        std::filesystem::remove(data + "B.hpl");
+        if (old > 0) {
+            std::string error;
+            ASSERT_TRUE(writeFileAtomically(data + "B.hpl", std::string(old, 'z'), error)) << error;
+        }
+        std::string error;
+        PlotTransform t;
+        ASSERT_TRUE(openFileOutput(out, data + "B.hpl", error)) << error;
+        writeAll(out, t);
+        ASSERT_TRUE(closeSink(out, error)) << error;
+        EXPECT_TRUE(get(data + "B.hpl") == memory.records) << "old file of " << old << " bytes";
+    }
 }
 
 TEST_F(FrameFileOnDisk, AFailedWriteIsReportedAtClose) {
