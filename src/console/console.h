@@ -35,10 +35,12 @@ inline std::string function(int n) { return special(static_cast<unsigned char>(5
 }  // namespace keys
 
 struct Console {
-    explicit Console(ConsoleBackend& b) : backend(&b), keepCells(b.keepsScreen()) {}
+    explicit Console(ConsoleBackend& b)
+        : backend(&b), keepCells(b.keepsScreen()), keysWithoutWaiting(b.keysWithoutWaiting()) {}
     ScreenModel screen;
     ConsoleBackend* backend;
-    bool keepCells;  // false: batch output, only the cursor is followed
+    bool keepCells;           // false: batch output, only the cursor is followed
+    bool keysWithoutWaiting;  // false: a read without waiting never finds a key
     // Labels of f1..f10 for the editors' key line (index 0 unused).
     std::array<std::string, 11> functionKeyLabels{};
 };

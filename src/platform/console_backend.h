@@ -67,6 +67,10 @@ public:
     // False for a backend that never shows or reads the cell model (batch
     // output): the console then keeps only the cursor and the colours.
     virtual bool keepsScreen() const { return true; }
+    // False for a backend that never has a key waiting (a read without
+    // waiting always returns ""): checks for a key between drawing steps can
+    // then be skipped.
+    virtual bool keysWithoutWaiting() const { return true; }
     // Shows an inline image over the screen as it is now: the terminal bytes
     // (placement included) are sent as they are, the cursor and colours kept.
     // False when the backend shows no images.

@@ -31,6 +31,7 @@ public:
     void screenCleared() override { endLine(false); }
     void cursorMoved() override { endLine(false); }
     bool keepsScreen() const override { return false; }
+    bool keysWithoutWaiting() const override { return false; }
 
     // Writes out a line that has been started but not ended, and everything
     // held back so far.

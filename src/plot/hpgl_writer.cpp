@@ -341,7 +341,7 @@ void setUpOrigin(PlotTransform& t, const PlotFrame& frame, OriginMode mode, floa
 }
 
 void pollKeyboard(PlotOutput& out, PlotTransform& t) {
-    if (!out.console) return;
+    if (!out.console || !out.console->keysWithoutWaiting) return;
     std::string key = readKeyNow(*out.console);
     if (key.empty()) return;
     if (key == keys::kEsc) {
