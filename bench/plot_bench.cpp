@@ -1,7 +1,7 @@
 // The batch plot of the maximum-capacity project (`tavik MAXPROJ F`: load,
 // draw, plot file and preview PNG) against cp of the plot file it wrote and
 // hp2xx merely reading that file, measured in the same run, with the peak
-// memory of the plot. Prints one line. Targets: at most 3 x cp, at most half
+// memory of the plot (median of 15 rounds). Prints one line. Targets: at most 3 x cp, at most half
 // of hp2xx, at most 16 MB.
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         return fail(message);
     const std::vector<std::string> env = {"TAVIK=" + home};
 
-    const int rounds = 7;
+    const int rounds = 15;
     std::vector<double> plot, cp, hp2xx;
     long peak = 0;
     std::uintmax_t bytes = 0;
