@@ -1,8 +1,8 @@
 // The batch plot of the maximum-capacity project (`tavik MAXPROJ F`: load,
 // draw, plot file and preview PNG) against cp of the plot file it wrote and
-// hp2xx merely reading that file, measured in the same run, with the peak
-// memory of the plot (median of 15 rounds). Prints one line. Targets: at most 3 x cp, at most half
-// of hp2xx, at most 16 MB.
+// hp2xx merely reading that file, measured in the same run (median of 15
+// rounds), with the peak memory of the plot. Prints one line. Targets: at
+// most 3 x cp, at most half of hp2xx, at most 16 MB.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
