@@ -1,4 +1,4 @@
-// The preview raster as a PNG image (8-bit palette, the preview colours).
+// The preview raster as a PNG image (4-bit palette, the preview colours).
 #pragma once
 
 #include <string>
