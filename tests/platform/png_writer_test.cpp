@@ -35,6 +35,9 @@ TEST(PngWriter, WritesTheRasterInThePreviewColours) {
     EXPECT_EQ(image.at(320, 200), (C{255, 255, 85}));
     EXPECT_EQ(image.at(639, 399), (C{85, 85, 255}));
     EXPECT_EQ(image.at(100, 100), (C{0, 0, 0}));
+    // Two pixels share a byte of the file: their neighbours stay black.
+    EXPECT_EQ(image.at(321, 200), (C{0, 0, 0}));
+    EXPECT_EQ(image.at(638, 399), (C{0, 0, 0}));
 
     // An existing file of another case is rewritten under its own spelling.
     ASSERT_TRUE(writePng(r, dir + "/preview.PNG", error)) << error;
