@@ -44,29 +44,26 @@ void sendPending(PlotOutput& out) {
         writeToFile(out, b.bytes.get(), b.used);
         b.used = 0;
     }
+    // Only the plotter's records wait in `pending`.
     if (out.pending.empty()) return;
     if (out.writeFailed) {
         out.pending.clear();
         return;
     }
-    if (out.sinkKind == SinkKind::Plotter) {
-        std::string error;
-        if (!serialWrite(out.plotter, out.pending, error)) {
-            out.writeFailed = true;
-            out.writeError = error;
-        }
-    } else {
-        writeToFile(out, out.pending.data(), out.pending.size());
+    std::string error;
+    if (!serialWrite(out.plotter, out.pending, error)) {
+        out.writeFailed = true;
+        out.writeError = error;
     }
     out.pending.clear();
 }
 
-// Room for `size` more bytes at the end of the file buffer, or nullptr when
-// the sink is not a file (or the null device) or the bytes would not fit.
 [[gnu::noinline]] void allocateFileBuffer(PlotOutput::FileBuffer& b) {
     b.bytes = std::make_unique_for_overwrite<char[]>(PlotOutput::FileBuffer::kRoom);
 }
 
+// Room for `size` more bytes at the end of the file buffer, or nullptr when
+// the sink is not a file (or the null device) or the bytes would not fit.
 [[gnu::always_inline]] inline char* fileRoom(PlotOutput& out, std::size_t size) {
     if (out.sinkKind != SinkKind::File && out.sinkKind != SinkKind::Null) return nullptr;
     PlotOutput::FileBuffer& b = out.fileBuffer;
