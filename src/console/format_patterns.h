@@ -13,11 +13,15 @@
 // up to the next field is written and output stops.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/decimal_digits.h"
 
 namespace tavik {
 
@@ -61,6 +65,34 @@ void appendPrepared(std::string& out, const PreparedPattern& pattern, const Form
 // Prints formatWithPattern(pattern, values) at the cursor, without a line end.
 void printFormatted(Console& console, std::string_view pattern, std::initializer_list<FormatArg> values);
 void printFormatted(Console& console, std::string_view pattern, const std::vector<FormatArg>& values);
+
+// The engine's text of a numeric field without decimals ("########") for a
+// float, written straight into `at` (exactly Width bytes): the float rounded
+// half away from zero, right-aligned, "-" before a negative value. The engine
+// rounds a float's shortest decimal, which below 2^24 rounds the same way as
+// the float itself (where a half is a float, a float that is not a half is
+// never named by a decimal that is; from 2^23 on every float is whole and is
+// its own shortest decimal). False, with nothing written, for larger values
+// and values that do not fit: formatWithPattern renders those.
+template <std::size_t Width>
+[[gnu::always_inline]] inline bool writeWholeNumberField(char* at, float v) {
+    static_assert(Width >= 2 && Width <= 20);
+    if (!(std::fabs(v) < 16777216.0f)) return false;
+    // |v| + 0.5 is exact in a double.
+    const auto n = static_cast<std::uint64_t>(std::fabs(static_cast<double>(v)) + 0.5);
+    const bool negative = v < 0 && n != 0;
+    // Room for Width digits, or for "-" and Width - 1 of them.
+    constexpr std::uint64_t kRoom = [] {
+        std::uint64_t r = 1;
+        for (std::size_t k = 0; k < Width; ++k) r *= 10;
+        return r;
+    }();
+    if (n >= (negative ? kRoom / 10 : kRoom)) return false;
+    std::memset(at, ' ', Width);
+    char* p = writeDigitsBackwards(at + Width, n);
+    if (negative) p[-1] = '-';
+    return true;
+}
 
 // The general number form, where no pattern is given: a blank or "-", then the
 // value rounded to seven significant digits, in fixed point without a zero

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "console/console.h"
-#include "console/decimal_digits.h"
 #include "platform/raster.h"
 
 namespace tavik {
@@ -208,14 +207,8 @@ void chainPreview(PlotOutput& out, float xs1, float ys1, float xs2, float ys2, f
     rasterLineTo(r, xs2, ys2, pen);
 }
 
-// The move and draw records are most of a plot file. Their coordinate
-// fields "########" hold a float rounded half away from zero: the engine
-// rounds a float's shortest decimal, which below 2^24 rounds the same way as
-// the float itself (where a half is a float, a float that is not a half is
-// never named by a decimal that is; from 2^23 on every float is whole and is
-// its own shortest decimal). There the field is written here directly;
-// beyond, or where it does not fit, the engine writes the whole record.
-constexpr float kDirectRange = 16777216.0f;  // 2^24
+// The move and draw records are most of a plot file: their coordinate
+// fields take the engine's quick form where it applies.
 constexpr std::size_t kFieldWidth = 8;
 constexpr char kAbsMove[] = "PA;\r\nPU########_,########;";
 constexpr char kDraw[] = "PD########_,########;\r\nPU;";
@@ -225,21 +218,6 @@ constexpr char kMove[] = "PU########_,########;";
 template <std::size_t N>
 bool isFormat(const std::string& format, const char (&standard)[N]) {
     return format.size() == N - 1 && std::memcmp(format.data(), standard, N - 1) == 0;
-}
-
-[[gnu::always_inline]] inline bool appendCoordinate(char*& at, float v) {
-    if (!(std::fabs(v) < kDirectRange)) return false;
-    // Half away from zero; |v| + 0.5 is exact in a double.
-    auto n = static_cast<unsigned>(std::fabs(static_cast<double>(v)) + 0.5);
-    const bool negative = v < 0 && n != 0;
-    if (negative && n > 9999999) return false;  // "-" and eight digits do not fit
-    // The digits right-aligned in 8 columns, "-" before a negative value.
-    std::memcpy(at, "        ", kFieldWidth);
-    char* end = at + kFieldWidth;
-    char* p = writeDigitsBackwards(end, n);
-    if (negative) p[-1] = '-';
-    at = end;
-    return true;
 }
 
 // prefix + x + "," + y + suffix when both fields have the direct form;
@@ -253,9 +231,11 @@ bool writeCoordinateRecord(PlotOutput& out, const char (&prefix)[P], float x, fl
     char* at = record;
     std::memcpy(at, prefix, P - 1);
     at += P - 1;
-    if (!appendCoordinate(at, x)) return false;
+    if (!writeWholeNumberField<kFieldWidth>(at, x)) return false;
+    at += kFieldWidth;
     *at++ = ',';
-    if (!appendCoordinate(at, y)) return false;
+    if (!writeWholeNumberField<kFieldWidth>(at, y)) return false;
+    at += kFieldWidth;
     std::memcpy(at, suffix, S - 1);
     at += S - 1;
     const auto size = static_cast<std::size_t>(at - record);
