@@ -1,6 +1,6 @@
 // Decimal digits of whole numbers, written backwards from the end of a
 // buffer two at a time: the digit writer of the format engine (its fields
-// and their quick forms) and of the plot.s number formatter.
+// and their quick forms) and of the plot's number formatter.
 #pragma once
 
 #include <array>
