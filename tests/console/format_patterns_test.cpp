@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "platform/sjis.h"
 
 namespace tavik {
@@ -100,6 +103,29 @@ TEST(FormatPatterns, PreparedPatternsWriteWhatThePatternDoes) {
             EXPECT_EQ(out, "<" + formatWithPattern(pattern, {v})) << "pattern \"" << pattern << "\"";
         }
     }
+}
+
+// The quick form of a whole-number field is the engine's text wherever it
+// is used, and steps aside where the value is too large or does not fit.
+template <std::size_t Width>
+void expectQuickFieldsAsTheEngine(const std::string& pattern) {
+    std::vector<float> values = {0, -0.0f, 0.5f, -0.5f, 1.5f, 2.5f, -2.5f, 0.49999997f, 99.5f, -99.5f, 999.4f,
+                                 -99.4f, 8388607.5f, -8388607.5f, 16777215, -16777215, 16777216, 3e7f, -1e30f};
+    for (int i = -3000; i <= 3000; ++i) values.push_back(static_cast<float>(i) * 0.37f);
+    for (float v : values) {
+        char field[Width];
+        const std::string engine = formatWithPattern(pattern, {v});
+        if (writeWholeNumberField<Width>(field, v)) {
+            EXPECT_EQ(std::string(field, Width), engine) << v;
+        } else {
+            EXPECT_TRUE(engine[0] == '%' || std::fabs(v) >= 16777216.0f) << v << " -> \"" << engine << "\"";
+        }
+    }
+}
+
+TEST(FormatPatterns, QuickWholeNumberFieldsAreTheEnginesText) {
+    expectQuickFieldsAsTheEngine<3>("###");
+    expectQuickFieldsAsTheEngine<8>("########");
 }
 
 struct GeneralCase {
