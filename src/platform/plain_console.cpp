@@ -63,6 +63,13 @@ void PlainConsole::flush() {
     endLine(false);
     writeAll(pending_);
     pending_.clear();
+    lineStart_ = 0;
+}
+
+void PlainConsole::blanksPrinted(std::string_view blanks) {
+    if (line_.empty()) pending_.append(blanks);
+    else line_.append(blanks);
+    lineStarted_ = true;
 }
 
 std::string PlainConsole::readKey(bool wait) {
@@ -108,6 +115,7 @@ void PlainConsole::endLine(bool explicitEnd) {
     if (!explicitEnd) {
         bool blank = line_.find_first_not_of(' ') == std::string::npos;
         if (!lineStarted_ || blank) {
+            pending_.resize(lineStart_);
             line_.clear();
             lineStarted_ = false;
             return;
@@ -120,6 +128,7 @@ void PlainConsole::endLine(bool explicitEnd) {
         writeAll(pending_);
         pending_.clear();
     }
+    lineStart_ = pending_.size();
     line_.clear();
     lineStarted_ = false;
 }

@@ -24,10 +24,7 @@ public:
 
     std::string readKey(bool wait) override;
     void textPrinted(std::string_view sjisBytes, bool lineEnd) override;
-    void blanksPrinted(std::string_view blanks) override {
-        line_.append(blanks);
-        lineStarted_ = true;
-    }
+    void blanksPrinted(std::string_view blanks) override;
     void screenCleared() override { endLine(false); }
     void cursorMoved() override { endLine(false); }
     bool keepsScreen() const override { return false; }
@@ -46,8 +43,12 @@ private:
     bool sjis_;
     void writeAll(const std::string& bytes);
 
+    // The line being printed: blanks at its start go straight to pending_
+    // (from lineStart_ on: they are written as they are), the rest waits in
+    // line_ for the line end.
     std::string line_;
     std::string pending_;  // finished lines not yet written (one write per few KB)
+    std::size_t lineStart_ = 0;
     bool lineStarted_ = false;
     int waits_ = 0;
 };

@@ -48,6 +48,27 @@ TEST(PlainConsole, WritesPlainUtf8Lines) {
     EXPECT_EQ(cap.take(), "ＴＡＶＩＫ Ver　2.36 x\nat 3,10\n\na\nb\nce [31m漢\npending\n");
 }
 
+// Blanks printed as blanks (a label's indent, a cleared field) land where
+// blank text would: before the text of their line, after it, or not at all
+// when the line holds nothing else and was never ended.
+TEST(PlainConsole, BlanksAreTextLikeAnyOther) {
+    Captured cap;
+    {
+        PlainConsole plain(cap.fds[1], false);
+        plain.blanksPrinted("   ");
+        plain.textPrinted("A", true);   // indented label
+        plain.blanksPrinted("    ");
+        plain.cursorMoved();            // blanks alone: dropped
+        plain.textPrinted("B", false);
+        plain.blanksPrinted("  ");
+        plain.textPrinted("C", true);   // blanks between texts
+        plain.blanksPrinted("  ");
+        plain.textPrinted("", true);    // blanks the program ended: kept
+        plain.blanksPrinted("     ");   // a trailing run of blanks never ended: dropped
+    }
+    EXPECT_EQ(cap.take(), "   A\nB  C\n  \n");
+}
+
 TEST(PlainConsole, ShiftJisLocaleGetsTheBytesUnchanged) {
     Captured cap;
     {
