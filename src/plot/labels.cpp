@@ -163,7 +163,8 @@ void drawLabel(PlotOutput& out, PlotTransform& t, float x, float y, float angle,
 
     // The character records go to the sink in one piece: the same bytes as
     // one record at a time. Every character needs at most its "LB" record
-    // (7 bytes) and, where its class changes, "SA;"/"SS;" and the two size
+    // (7 bytes, stored 8 at a time: the last record, "PU;", covers the
+    // overhang) and, where its class changes, "SA;"/"SS;" and the two size
     // records.
     t.charHalfSize = h / 2;
     const float half = t.charHalfSize;
@@ -185,18 +186,16 @@ void drawLabel(PlotOutput& out, PlotTransform& t, float x, float y, float angle,
             enterState(w, sizes, state, cls);
             state = cls;
         }
-        *w.at++ = 'L';
-        *w.at++ = 'B';
         if (len == 2) {
             auto [j1, j2] = sjisToJis(b, static_cast<unsigned char>(text[i + 1]));
-            *w.at++ = static_cast<char>(j1);
-            *w.at++ = static_cast<char>(j2);
+            const char record[8] = {'L', 'B', static_cast<char>(j1), static_cast<char>(j2), '\x03', '\r', '\n', 0};
+            std::memcpy(w.at, record, 8);  // one store; the eighth byte is overwritten next
+            w.at += 7;
         } else {
-            *w.at++ = text[i];
+            const char record[8] = {'L', 'B', text[i], '\x03', '\r', '\n', 0, 0};
+            std::memcpy(w.at, record, 8);
+            w.at += 6;
         }
-        *w.at++ = '\x03';
-        *w.at++ = '\r';
-        *w.at++ = '\n';
         i += len;
     }
     w.record("PU;");
