@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "screen_test_util.h"
 #include "platform/headless_console.h"
 #include "platform/sjis.h"
 #include "project/profile_project.h"
@@ -13,17 +14,9 @@
 namespace tavik {
 namespace {
 
-// The labels every screen starts from (the main menu sets them at start-up).
-void startupLabels(Console& c) {
-    const char8_t* labels[] = {u8"  ←  ", u8"  →  ", u8"  ↑  ", u8"  ↓  ", u8" PF5  ",
-                               u8" PF6  ", u8" PF7  ", u8" 化粧 ", u8" 項目 ", u8" 次頁 "};
-    for (int k = 1; k <= 10; ++k) c.functionKeyLabels[static_cast<std::size_t>(k)] = sjis(labels[k - 1]);
-}
-
-std::string pad80(std::string s) {
-    s.resize(80, ' ');
-    return s;
-}
+// The labels every screen starts from, as the main menu sets them.
+using test::setMenuLabels;
+using test::pad80;
 
 struct BandItems : ::testing::Test {
     HeadlessConsole keys;
@@ -32,7 +25,7 @@ struct BandItems : ::testing::Test {
     ProfileProject& p = *project;
 
     void bands(int n) {
-        startupLabels(console);
+        setMenuLabels(console);
         resetForStartup(p);
         p.bandCount() = static_cast<float>(n);
         for (int b = 1; b <= n; ++b) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "screen_test_util.h"
 #include "platform/headless_console.h"
 #include "platform/sjis.h"
 #include "project/profile_project.h"
@@ -20,19 +21,10 @@ struct CountingConsole : HeadlessConsole {
     void screenCleared() override { ++clears; }
 };
 
-// The labels every screen starts from (the main menu sets them at start-up).
-void startupLabels(Console& c) {
-    const char8_t* labels[] = {u8"  ←  ", u8"  →  ", u8"  ↑  ", u8"  ↓  ", u8" PF5  ",
-                               u8" PF6  ", u8" PF7  ", u8" 化粧 ", u8" 項目 ", u8" 次頁 "};
-    for (int k = 1; k <= 10; ++k) c.functionKeyLabels[static_cast<std::size_t>(k)] = sjis(labels[k - 1]);
-}
-
-std::string pad80(std::string s) {
-    s.resize(80, ' ');
-    return s;
-}
-
-std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+// The labels every screen starts from, as the main menu sets them.
+using test::setMenuLabels;
+using test::pad80;
+using test::spaces;
 
 struct DataGrid : ::testing::Test {
     CountingConsole keys;
@@ -42,7 +34,7 @@ struct DataGrid : ::testing::Test {
 
     // Five items: 1 and 2 text (6 wide), 3 to 5 numeric "#####.###".
     void SetUp() override {
-        startupLabels(console);
+        setMenuLabels(console);
         resetForStartup(p);
         p.itemCount() = 5;
         const float codes[] = {60, 60, 93, 93, 93};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "screen_test_util.h"
 #include "platform/headless_console.h"
 #include "platform/sjis.h"
 #include "project/profile_project.h"
@@ -13,19 +14,10 @@
 namespace tavik {
 namespace {
 
-// The labels every screen starts from (the main menu sets them at start-up).
-void startupLabels(Console& c) {
-    const char8_t* labels[] = {u8"  ←  ", u8"  →  ", u8"  ↑  ", u8"  ↓  ", u8" PF5  ",
-                               u8" PF6  ", u8" PF7  ", u8" 化粧 ", u8" 項目 ", u8" 次頁 "};
-    for (int k = 1; k <= 10; ++k) c.functionKeyLabels[static_cast<std::size_t>(k)] = sjis(labels[k - 1]);
-}
-
-std::string pad80(std::string s) {
-    s.resize(80, ' ');
-    return s;
-}
-
-std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+// The labels every screen starts from, as the main menu sets them.
+using test::setMenuLabels;
+using test::pad80;
+using test::spaces;
 
 struct Decorations : ::testing::Test {
     HeadlessConsole keys;
@@ -34,7 +26,7 @@ struct Decorations : ::testing::Test {
     ProfileProject& p = *project;
 
     void SetUp() override {
-        startupLabels(console);
+        setMenuLabels(console);
         resetForStartup(p);
     }
     std::string row(int r) const { return screenRowText(console, r); }

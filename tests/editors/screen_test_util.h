@@ -133,4 +133,12 @@ inline void setMenuLabels(Console& c) {
     for (int k = 1; k <= 10; ++k) c.functionKeyLabels[static_cast<std::size_t>(k)] = sjis(labels[k - 1]);
 }
 
+// A row's text padded with blanks to the 80 columns of the screen.
+inline std::string pad80(std::string s) {
+    s.resize(80, ' ');
+    return s;
+}
+
+inline std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
 }  // namespace tavik::test
