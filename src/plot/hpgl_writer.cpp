@@ -155,11 +155,6 @@ long pieceCount(float v) {
 
 void dashedPreview(PlotOutput& out, float xs1, float ys1, float xs2, float ys2, float lineType) {
     Raster& r = out.preview;
-    if (rasterMisses(xs1, ys1, xs2, ys2)) {  // every piece would miss too
-        r.currentX = xs2;
-        r.currentY = ys2;
-        return;
-    }
     int pen = colourIndex(out.penColour);
     float dxs = xs2 - xs1, dys = ys2 - ys1;
     float ls = std::sqrt(dxs * dxs + dys * dys);
@@ -177,11 +172,6 @@ void dashedPreview(PlotOutput& out, float xs1, float ys1, float xs2, float ys2, 
 
 void chainPreview(PlotOutput& out, float xs1, float ys1, float xs2, float ys2, float lineType) {
     Raster& r = out.preview;
-    if (rasterMisses(xs1, ys1, xs2, ys2)) {  // every piece would miss too
-        r.currentX = xs2;
-        r.currentY = ys2;
-        return;
-    }
     int pen = colourIndex(out.penColour);
     float dxs = xs2 - xs1, dys = ys2 - ys1;
     float ls = std::sqrt(dxs * dxs + dys * dys);
@@ -379,13 +369,17 @@ void drawLine(PlotOutput& out, PlotTransform& t, float x1, float y1, float x2, f
         rasterLine(out.preview, xs1, ys1, xs2, ys2, colourIndex(out.penColour));
         return;
     }
-    if (lineType > 0) {
+    if (rasterMisses(xs1, ys1, xs2, ys2)) {
+        // Wholly off the preview: every piece would miss too.
+        out.preview.currentX = xs2;
+        out.preview.currentY = ys2;
+    } else if (lineType > 0) {
         dashedPreview(out, xs1, ys1, xs2, ys2, lineType);
-        writeLineTypeDashed(out, lineType);
     } else {
         chainPreview(out, xs1, ys1, xs2, ys2, lineType);
-        writeLineTypeChain(out, lineType);
     }
+    if (lineType > 0) writeLineTypeDashed(out, lineType);
+    else writeLineTypeChain(out, lineType);
     writeAbsMove(out, t, toPlotterX(t, x1), toPlotterY(t, y1));
     writeDraw(out, t, toPlotterX(t, x2), toPlotterY(t, y2));
     writeRecord(out, "LT;");
