@@ -13,20 +13,14 @@
 #include "platform/sjis.h"
 #include "project/data_files.h"
 #include "project/profile_project.h"
+#include "project_test_files.h"
 
 namespace tavik {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string fixture(const std::string& name) { return readBytes(fs::path(TAVIK_TEST_DATA) / "project" / name); }
+using test::readBytes;
+using test::fixture;
 
 ProjectFileContents roundSetWithMain(const std::string& mainFile) {
     ProjectFileContents set;

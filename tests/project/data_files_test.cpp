@@ -22,35 +22,17 @@
 #include "platform/headless_console.h"
 #include "platform/sjis.h"
 #include "project/profile_project.h"
+#include "project_test_files.h"
 
 namespace tavik {
 namespace {
 
 namespace fs = std::filesystem;
-using FileMap = std::map<std::string, std::string>;
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string fixture(const std::string& name) {
-    return readBytes(fs::path(TAVIK_TEST_DATA) / "project" / name);
-}
-
-// Every file of a directory with its bytes.
-FileMap snapshot(const fs::path& dir) {
-    FileMap m;
-    for (const auto& e : fs::directory_iterator(dir)) m[e.path().filename().string()] = readBytes(e.path());
-    return m;
-}
+using test::readBytes;
+using test::writeBytes;
+using test::fixture;
+using test::snapshot;
+using test::FileMap;
 
 struct TempDir {
     fs::path path;

@@ -16,28 +16,16 @@
 #include "platform/sjis.h"
 #include "project/data_files.h"
 #include "project/profile_project.h"
+#include "project_test_files.h"
 
 namespace tavik {
 namespace {
 
 namespace fs = std::filesystem;
-using FileMap = std::map<std::string, std::string>;
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string fixture(const std::string& name) { return readBytes(fs::path(TAVIK_TEST_DATA) / "project" / name); }
-
-// Every entry of the directory, hidden ones included, with its bytes.
-FileMap snapshot(const fs::path& dir) {
-    FileMap m;
-    for (const auto& e : fs::directory_iterator(dir)) m[e.path().filename().string()] = readBytes(e.path());
-    return m;
-}
+using test::readBytes;
+using test::fixture;
+using test::snapshot;
+using test::FileMap;
 
 std::string lineOf(const std::string& bytes, int n) {
     std::size_t at = 0;
