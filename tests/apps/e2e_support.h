@@ -73,6 +73,20 @@ inline bool hasLine(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
 
+// The example project SAMPLE copied into `dir` and plotted there to
+// SAMPLE.hpl by the real tavik in batch, with the example home. The exit
+// status; `log` gets what it printed.
+inline int plotSampleInto(const fs::path& dir, std::string& log) {
+    const fs::path source(TAVIK_SOURCE_DIR);
+    for (const auto& e : fs::directory_iterator(source / "examples" / "data"))
+        if (e.path().stem() == "SAMPLE" && e.path().extension() != ".hpl" && e.path().extension() != ".png")
+            fs::copy_file(e.path(), dir / e.path().filename());
+    const fs::path tavik = fs::path(TAVIK_BINARY_DIR) / "bin" / "tavik";
+    return run("cd " + shellQuoted(dir) + " && TAVIK=" + shellQuoted(source / "examples" / "home") + " " +
+                   shellQuoted(tavik) + " SAMPLE F </dev/null 2>&1",
+               log);
+}
+
 // A fresh directory /tmp/tavik-<name>-XXXXXX, removed with all it holds
 // when the Scratch goes.
 struct Scratch {

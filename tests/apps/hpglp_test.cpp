@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 using namespace tavik::e2e;
 
 const std::string kBin = std::string(TAVIK_BINARY_DIR) + "/bin/";
-const fs::path kSource(TAVIK_SOURCE_DIR);
 const fs::path kData = fs::path(TAVIK_TEST_DATA) / "outputs";
 
 void writeScript(const fs::path& path, const std::string& body) {
@@ -117,15 +116,8 @@ protected:
 };
 
 TEST_F(Hpglp, TheSamplePlotAsAPdfWithoutAPrinter) {
-    for (const auto& e : fs::directory_iterator(kSource / "examples" / "data"))
-        if (e.path().stem() == "SAMPLE" && e.path().extension() != ".hpl" && e.path().extension() != ".png")
-            fs::copy_file(e.path(), dir / e.path().filename());
     std::string log;
-    ASSERT_EQ(run("cd " + shellQuoted(dir) + " && TAVIK=" + shellQuoted(kSource / "examples" / "home") + " " +
-                      shellQuoted(kBin + "tavik") + " SAMPLE F </dev/null 2>&1",
-                  log),
-              0)
-        << log;
+    ASSERT_EQ(plotSampleInto(dir, log), 0) << log;
 
     // The real lpstat finds no default printer: the PDF goes beside the input.
     ASSERT_EQ(hpglp("-printer=1 SAMPLE.hpl"), 0) << output;

@@ -13,7 +13,6 @@ namespace fs = std::filesystem;
 using namespace tavik::e2e;
 
 const std::string kBin = std::string(TAVIK_BINARY_DIR) + "/bin/";
-const fs::path kSource(TAVIK_SOURCE_DIR);
 const fs::path kData = fs::path(TAVIK_TEST_DATA) / "outputs";
 // Debian's python3, which has python3-ezdxf.
 const std::string kPython = "/usr/bin/python3";
@@ -44,15 +43,8 @@ protected:
 
 // The example project plotted to a file by tavik, then converted.
 TEST_F(Tavkdxf, TheSamplePlotReadsBackInEzdxf) {
-    for (const auto& e : fs::directory_iterator(kSource / "examples" / "data"))
-        if (e.path().stem() == "SAMPLE" && e.path().extension() != ".hpl" && e.path().extension() != ".png")
-            fs::copy_file(e.path(), dir / e.path().filename());
     std::string log;
-    ASSERT_EQ(run("cd " + shellQuoted(dir) + " && TAVIK=" + shellQuoted(kSource / "examples" / "home") + " " +
-                      shellQuoted(kBin + "tavik") + " SAMPLE F </dev/null 2>&1",
-                  log),
-              0)
-        << log;
+    ASSERT_EQ(plotSampleInto(dir, log), 0) << log;
     const std::string hpl = readFile(dir / "SAMPLE.hpl");
     ASSERT_GT(hpl.size(), 1000u);
 
