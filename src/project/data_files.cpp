@@ -44,29 +44,18 @@ int decorationElementsOf(const ProfileProject& p, int s) {
 // A short decimal as the files hold them ("-12.340"): its digits m and the
 // number k of them after the point give m / 10^k, and where m and 10^k are
 // both exact in the type, one division rounds it correctly, as the full
-// conversion would. False for anything longer (left to the full conversion).
-// The span is an optional "-", digits and at most one point.
+// conversion would. Zeros at the end after the point change nothing
+// ("49560.000" is 49560 / 1). False for anything longer (left to the full
+// conversion).
 template <typename T, std::uint64_t kLargest, int kMostDecimals, std::size_t N>
-bool quickDecimal(std::string_view s, T& value, const T (&powers)[N]) {
+bool exactDecimal(bool negative, std::uint64_t m, int decimals, T& value, const T (&powers)[N]) {
     static_assert(kMostDecimals < static_cast<int>(N));
-    std::size_t i = 0;
-    const bool negative = !s.empty() && s[0] == '-';
-    if (negative) ++i;
-    std::uint64_t m = 0;
-    int decimals = 0;
-    bool point = false;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '.') {
-            point = true;
-            continue;
-        }
-        m = m * 10 + static_cast<std::uint64_t>(c - '0');
-        if (m > kLargest) return false;
-        if (point) ++decimals;
+    while (m > kLargest && decimals > 0 && m % 10 == 0) {
+        m /= 10;
+        --decimals;
     }
-    if (decimals > kMostDecimals) return false;
-    T v = static_cast<T>(m) / powers[decimals];
+    if (m > kLargest || decimals > kMostDecimals) return false;
+    const T v = static_cast<T>(m) / powers[decimals];
     value = negative ? -v : v;
     return true;
 }
@@ -75,14 +64,33 @@ constexpr float kFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f
 constexpr double kDoublePowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-constexpr std::uint64_t kLargestQuickFloat = std::uint64_t{1} << 24;
-constexpr int kMostQuickFloatDecimals = 10;
-
-bool quickDecimal(std::string_view s, float& value) {
-    return quickDecimal<float, kLargestQuickFloat, kMostQuickFloatDecimals>(s, value, kFloatPowers);
+bool exactDecimal(bool negative, std::uint64_t m, int decimals, float& value) {
+    return exactDecimal<float, std::uint64_t{1} << 24, 10>(negative, m, decimals, value, kFloatPowers);
 }
-bool quickDecimal(std::string_view s, double& value) {
-    return quickDecimal<double, std::uint64_t{1} << 53, 22>(s, value, kDoublePowers);
+bool exactDecimal(bool negative, std::uint64_t m, int decimals, double& value) {
+    return exactDecimal<double, std::uint64_t{1} << 53, 22>(negative, m, decimals, value, kDoublePowers);
+}
+
+// The same for a span of an optional "-", digits and at most one point.
+template <typename T>
+bool quickDecimal(std::string_view s, T& value) {
+    std::size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative) ++i;
+    std::uint64_t m = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] == '.') {
+            point = true;
+            continue;
+        }
+        m = m * 10 + static_cast<std::uint64_t>(s[i] - '0');
+        ++digits;
+        if (point) ++decimals;
+    }
+    if (digits > 19) return false;  // more digits than m holds
+    return exactDecimal(negative, m, decimals, value);
 }
 
 // ---------------------------------------------------------------------------
@@ -174,7 +182,7 @@ struct ItemReader {
     }
 
     // Most numbers in one pass: blanks, then an optional "-", digits and at
-    // most one point, short enough for quickDecimal's single division. False
+    // most one point, short enough for exactDecimal's single division. False
     // (nothing consumed) for anything else, which the full path then reads
     // with its checks and messages.
     bool quickFloat(float& value) {
@@ -212,14 +220,7 @@ struct ItemReader {
                 m = m * 10 + static_cast<std::uint64_t>(t[i] - '0');
         }
         if (digits == 0 || digits > 19) return false;  // no number, or more digits than m holds
-        // Zeros after the point change nothing: "49560.000" is 49560 / 1.
-        while (m > kLargestQuickFloat && decimals > 0 && m % 10 == 0) {
-            m /= 10;
-            --decimals;
-        }
-        if (m > kLargestQuickFloat || decimals > kMostQuickFloatDecimals) return false;
-        const float v = static_cast<float>(m) / kFloatPowers[decimals];
-        value = negative ? -v : v;
+        if (!exactDecimal(negative, m, decimals, value)) return false;
         pos = i;
         return true;
     }
