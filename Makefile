@@ -9,9 +9,10 @@ FUZZ_SECONDS ?= 60
 # Debian packages the build, the tests and the tools need.
 PACKAGES = cmake make g++ pkg-config libgtest-dev libpng-dev tmux hp2xx clang \
            libclang-rt-14-dev python3 python3-ezdxf libcairo2-dev libfontconfig-dev \
-           fonts-ipafont-gothic poppler-utils cups-client valgrind
+           fonts-ipafont-gothic poppler-utils cups-client valgrind \
+           dpkg-dev lintian mandoc man-db bash-completion gzip
 
-.PHONY: all deps build demo test test-release test-asan test-fuzz fuzz-build bench install fuzz clean
+.PHONY: all deps build demo test test-release test-asan test-fuzz fuzz-build bench install package fuzz clean
 
 all: build
 
@@ -78,6 +79,10 @@ bench: deps build
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package: $(BUILD)/tavik_<version>_<arch>.deb (CPack, DEB).
+package: deps build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
