@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/search_path.h"
 #include "platform/sjis.h"
+#include "platform/user_dirs.h"
 
 namespace tavik {
 namespace {
@@ -161,6 +162,11 @@ JwcConversionResult convertHpglToJwc(Console& console, std::string_view basePath
 
 std::string converterHomeDirectory() {
     std::string found = findOnSearchPath("WAKU.MEM");
+    // The installed program's per-user home comes last, as for tavik.
+    if (std::string last = installedPerUserHome(); found.empty() && !last.empty()) {
+        found = findPathNoCase(last + "/WAKU.MEM");
+        if (!found.empty() && !fileExistsNoCase(found)) found.clear();
+    }
     return found.empty() ? std::string() : directoryPart(found);
 }
 

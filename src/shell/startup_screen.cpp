@@ -63,8 +63,9 @@ std::string dataDirectoryPrefix(std::string_view typed) {
     return d;
 }
 
-bool startupSettingsScreen(Console& c, WorkSettings& s, const std::string& versionText) {
+bool startupSettingsScreen(Console& c, WorkSettings& s, const std::string& versionText, const std::string& notice) {
     drawScreen(c, s, versionText);
+    if (!notice.empty()) printAt(c, 16, kLabelColumn, kCyan, std::string(sjisPrefix(notice, kScreenColumns - kLabelColumn)));
     const std::string allowed[3] = {sjis(u8"rt10↓"), sjis(u8"rt10↑↓"), sjis(u8"rt10↑")};
     std::string* const values[3] = {&s.dataDirectory, &s.workFileName, &s.plotterDevice};
     int field = 1;

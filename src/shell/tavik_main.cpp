@@ -12,6 +12,7 @@
 #include "plot/work_settings.h"
 #include "project/profile_project.h"
 #include "shell/command_line.h"
+#include "shell/first_run.h"
 #include "shell/main_menu.h"
 #include "shell/shell_run.h"
 #include "shell/shell_state.h"
@@ -20,6 +21,19 @@
 
 namespace tavik {
 namespace {
+
+// The installed program's part of --help: the per-user home and --init.
+void printInstalledHelp() {
+    std::printf(
+        "\n"
+        "Installed, tavik looks last in $XDG_CONFIG_HOME/tavik (~/.config/tavik).\n"
+        "When no home is found, a full-screen run makes that one from the installed\n"
+        "defaults (share/tavik/home beside bin/) and says so; other runs name\n"
+        "tavik --init instead and end.\n"
+        "\n"
+        "  --init [DIR]  make a home directory (default ~/.config/tavik) from the\n"
+        "                defaults; existing files are never overwritten\n");
+}
 
 void printHelp() {
     std::printf(
@@ -38,6 +52,7 @@ void printHelp() {
         "\n"
         "  --help       this text\n"
         "  --version    the version\n");
+    printInstalledHelp();
 }
 
 // One line on standard output in the locale's encoding, with no screen
@@ -46,6 +61,37 @@ void printPlainLine(const std::string& sjisText) {
     PlainConsole out(1);
     Console c(out);
     printLine(c, sjisText);
+}
+
+// The work settings from the home directory. An installed tavik that finds
+// no home at all looks last in the per-user one; a full-screen run makes
+// that from the installed defaults (`notice` then says so), any other run
+// adds the line naming tavik --init to the failure. Prints the failure.
+bool readHomeSettings(WorkSettings& work, std::string& message, bool fullScreen, std::string& notice) {
+    const std::string defaults = installedDefaultsDirectory();
+    const std::string userHome = defaults.empty() ? std::string() : perUserHomeDirectory();
+    if (readWorkSettings(work, message, userHome)) return true;
+    if (defaults.empty() || message != noHomeMessage()) {
+        printPlainLine(message);
+        return false;
+    }
+    if (!fullScreen || userHome.empty()) {
+        printPlainLine(message);
+        printPlainLine(initHintLine(userHome));
+        return false;
+    }
+    HomeCreation made = createHomeDirectory(defaults, userHome);
+    if (!made.ok) {
+        printPlainLine(message);
+        printPlainLine("tavik: " + made.error);
+        return false;
+    }
+    if (!readWorkSettings(work, message, userHome)) {
+        printPlainLine(message);
+        return false;
+    }
+    notice = createdHomeNotice();
+    return true;
 }
 
 }  // namespace
@@ -59,6 +105,7 @@ int tavikMain(int argc, char** argv) {
         std::printf("tavik %s\n", kVersionText);
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "--init") == 0) return initCommand(argc, argv);
     ProfileProject project;
     resetForStartup(project);
     ShellState shell;
@@ -69,10 +116,9 @@ int tavikMain(int argc, char** argv) {
     // The work settings and the command line are checked before anything is
     // shown: a failure leaves its one message line and nothing else.
     std::string message;
-    if (!readWorkSettings(work, message)) {
-        printPlainLine(message);
-        return 1;
-    }
+    const bool fullScreen = !batch && TerminalConsole::available();
+    std::string notice;
+    if (!readHomeSettings(work, message, fullScreen, notice)) return 1;
     if (batch) {
         if (!applyCommandLine(shell, work.dataDirectory, tail, message)) {
             printPlainLine(message);
@@ -87,6 +133,7 @@ int tavikMain(int argc, char** argv) {
         auto terminal = std::make_unique<TerminalConsole>();
         std::string error;
         if (!terminal->start(error)) {
+            if (!notice.empty()) printPlainLine(notice + " (" + work.homeDirectory + ")");
             printPlainLine(error);
             return 1;
         }
@@ -102,7 +149,7 @@ int tavikMain(int argc, char** argv) {
         bool goOn = true;
         if (!batch) {
             shell.dialogCursor = 0;
-            goOn = startupSettingsScreen(console, work, shell.versionText);
+            goOn = startupSettingsScreen(console, work, shell.versionText, notice);
             if (!goOn) endScreen(console);
         }
         if (goOn) status = runShell(console, shell, work, project);

@@ -44,10 +44,16 @@ int penColourOfLine(std::string_view line) {
     return static_cast<int>(std::clamp(v, 0.0, 15.0));
 }
 
-bool readWorkSettings(WorkSettings& s, std::string& message) {
+std::string noHomeMessage() { return sjis(u8"  waku.mem ファイルが見つかりません"); }
+
+bool readWorkSettings(WorkSettings& s, std::string& message, std::string_view lastHome) {
     std::string found = findOnSearchPath("WAKU.MEM");
+    if (found.empty() && !lastHome.empty()) {
+        std::string last = findPathNoCase(std::string(lastHome) + "/WAKU.MEM");
+        if (!last.empty() && fileExistsNoCase(last)) found = last;
+    }
     if (found.empty()) {
-        message = sjis(u8"  waku.mem ファイルが見つかりません");
+        message = noHomeMessage();
         return false;
     }
     s.homeDirectory = homeDirectoryOf(found);

@@ -15,8 +15,13 @@ namespace tavik {
 
 // Finds the home directory (the one holding WAKU.MEM, in any case) and reads
 // work.mem from it. On failure returns false with the message line to print
-// (Shift-JIS); the program then ends.
-bool readWorkSettings(WorkSettings& settings, std::string& message);
+// (Shift-JIS); the program then ends. `lastHome`, when not empty, is looked
+// at after the whole search along TAVIK/PATH found nothing (the installed
+// program's per-user home).
+bool readWorkSettings(WorkSettings& settings, std::string& message, std::string_view lastHome = {});
+
+// The message of a search that found no WAKU.MEM anywhere.
+std::string noHomeMessage();
 
 // The home directory as a prefix, from what the search along TAVIK/PATH
 // found: "" for the current directory, otherwise the directory with its "/".

@@ -1,0 +1,93 @@
+#include "shell/first_run.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/plain_console.h"
+#include "platform/sjis.h"
+#include "platform/user_dirs.h"
+
+namespace tavik {
+namespace {
+
+// A Shift-JIS text as the terminal shows it.
+std::string shown(std::string_view sjisText) {
+    return localeUsesShiftJis() ? std::string(sjisText) : toUtf8(sjisText);
+}
+
+std::string withoutTrailingSeparators(std::string s) {
+    while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+HomeCreation createHomeDirectory(std::string_view defaults, std::string_view directory) {
+    HomeCreation r;
+    const std::string dir = withoutTrailingSeparators(std::string(directory));
+    if (!createDirectories(dir, r.error)) return r;
+    for (const char* f : kHomeFiles) {
+        std::string contents;
+        if (!readWholeFile(std::string(defaults) + "/" + f, contents, r.error)) return r;
+        const std::string target = dir + "/" + f;
+        bool existed = false;
+        if (!createFileIfMissing(target, contents, existed, r.error)) return r;
+        (existed ? r.kept : r.created).push_back(existed ? findPathNoCase(target) : target);
+    }
+    r.ok = true;
+    return r;
+}
+
+std::string initHintLine(std::string_view perUserHome) {
+    if (perUserHome.empty()) return "tavik: no home directory: `tavik --init DIR` makes one, `TAVIK=DIR tavik` uses it";
+    return "tavik: no home directory yet: `tavik --init` makes " + std::string(perUserHome) + "/ from the defaults";
+}
+
+std::string createdHomeNotice() { return sjis(u8"初めての起動: ホームディレクトリを既定値から作りました"); }
+
+int initCommand(int argc, char** argv) {
+    if (argc > 3 || (argc == 3 && argv[2][0] == '-' && argv[2][1] != '\0')) {
+        std::fprintf(stderr, "tavik: usage: tavik --init [DIR]\n");
+        return 2;
+    }
+    const std::string defaults = installedDefaultsDirectory();
+    if (defaults.empty()) {
+        const std::string exe = executableDirectory();
+        std::fprintf(stderr, "tavik: --init: the installed defaults are missing (%s/../share/tavik/home); run the installed tavik\n",
+                     exe.empty() ? "?" : exe.c_str());
+        return 1;
+    }
+    const std::string perUser = perUserHomeDirectory();
+    std::string dir;
+    if (argc == 3) {
+        if (!systemTextToInternal(argv[2], dir)) {
+            std::fprintf(stderr, "tavik: --init: the directory name has characters Shift-JIS cannot hold: %s\n", argv[2]);
+            return 2;
+        }
+        dir = withoutTrailingSeparators(dir);
+    } else if (perUser.empty()) {
+        std::fprintf(stderr, "tavik: --init: no home (HOME is not set): name the directory, tavik --init DIR\n");
+        return 1;
+    } else {
+        dir = perUser;
+    }
+    HomeCreation r = createHomeDirectory(defaults, dir);
+    for (const std::string& f : r.created) std::printf("tavik: created %s\n", shown(f).c_str());
+    for (const std::string& f : r.kept) std::printf("tavik: kept %s (it was there already)\n", shown(f).c_str());
+    if (!r.ok) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tavik: --init: %s\n", shown(r.error).c_str());
+        return 1;
+    }
+    std::string absolute = std::filesystem::absolute(systemPath(dir)).lexically_normal().string();
+    if (dir == perUser)
+        std::printf("tavik: home directory %s/ (used when no WAKU.MEM is in the current directory, TAVIK or PATH)\n",
+                    absolute.c_str());
+    else
+        std::printf("tavik: home directory %s/ (use it with TAVIK=%s)\n", absolute.c_str(), absolute.c_str());
+    return 0;
+}
+
+}  // namespace tavik
