@@ -22,17 +22,23 @@
 namespace tavik {
 namespace {
 
-// The installed program's part of --help: the per-user home and --init.
+// The installed program's part of --help: the per-user home, --init and
+// the exit status (the same as the man page tavik(1) says).
 void printInstalledHelp() {
     std::printf(
         "\n"
         "Installed, tavik looks last in $XDG_CONFIG_HOME/tavik (~/.config/tavik).\n"
         "When no home is found, a full-screen run makes that one from the installed\n"
         "defaults (share/tavik/home beside bin/) and says so; other runs name\n"
-        "tavik --init instead and end.\n"
+        "tavik --init instead and end. The new work.mem leaves the data directory\n"
+        "empty: data files are then taken from the current directory, as in a batch\n"
+        "run.\n"
         "\n"
         "  --init [DIR]  make a home directory (default ~/.config/tavik) from the\n"
-        "                defaults; existing files are never overwritten\n");
+        "                defaults; existing files are never overwritten\n"
+        "\n"
+        "Exit status 0 when the run ended normally, 1 for a start-up failure (one\n"
+        "line says which) or a failed batch run, 70 for an internal error.\n");
 }
 
 void printHelp() {
