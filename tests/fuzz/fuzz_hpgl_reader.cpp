@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "jwc/hpgl_reader.h"
+#include "hpgl/hpgl_reader.h"
 
 using namespace tavik;
 

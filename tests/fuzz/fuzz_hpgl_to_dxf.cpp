@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "jwc/dxf_writer.h"
+#include "hpgl/dxf_writer.h"
 
 using namespace tavik;
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "jwc/converter.h"
+#include "hpgl/converter.h"
 #include "platform/headless_console.h"
 
 using namespace tavik;

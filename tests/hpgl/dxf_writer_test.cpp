@@ -1,5 +1,5 @@
 // The drawing read from HP-GL and the DXF made from it.
-#include "jwc/dxf_writer.h"
+#include "hpgl/dxf_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "jwc/converter.h"
+#include "hpgl/converter.h"
 
 #include "console/console.h"
 #include "console/format_patterns.h"
-#include "jwc/hpgl_reader.h"
+#include "hpgl/hpgl_reader.h"
 #include "platform/files.h"
 #include "platform/search_path.h"
 #include "platform/sjis.h"
@@ -137,12 +137,12 @@ JwcConversionResult convertHpglToJwc(Console& console, std::string_view basePath
 
     printLine(console, shownInput + sjis(u8"  を [") + generalNumberItem(magnification) + sjis(u8"]倍で 変換中"));
 
-    std::string hpgl;
+    HpglProgram program;
     std::string error;
-    if (!readWholeFile(input, hpgl, error)) return failure(console, error);
+    if (!readHpglFile(input, labelsSpanLines, program, error)) return failure(console, error);
 
     JwcTextTypes settings = loadCharacterSettings(console, homeDirectory);
-    JwcFile jwc = buildJwc(hpgl, settings, magnification, labelsSpanLines, &console);
+    JwcFile jwc = buildJwc(program, settings, magnification, &console);
     if (!jwc.ok) return failure(console, shownInput + " " + jwc.error);
 
     JwcConversionResult result;
