@@ -34,7 +34,7 @@ void printUsage(std::FILE* to) {
                  "  --help       this text\n"
                  "\n"
                  "Exit status 0 when the drawing was printed or its PDF written, 1 when not,\n"
-                 "2 for bad arguments. A PDF file is replaced only by a complete file.\n");
+                 "2 for bad arguments. A file is replaced only by a complete file.\n");
 }
 
 int badArguments(const char* what, const char* arg) {

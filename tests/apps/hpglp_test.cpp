@@ -205,11 +205,7 @@ TEST_F(Hpglp, ThePrinterWithStandInsForLpstatAndLp) {
 }
 
 TEST_F(Hpglp, FailuresSayWhy) {
-    EXPECT_EQ(hpglp("--help"), 0);
-    EXPECT_EQ(output.rfind("usage: hpglp [-printer=N] [-o FILE.pdf] FILE[.hpl]", 0), 0u) << output;
-    EXPECT_EQ(hpglp(""), 2);
-    EXPECT_EQ(hpglp("-printer=7 small.hpl"), 2);
-    EXPECT_EQ(hpglp("small.hpl -o"), 2);
+    // (Help and bad arguments: converter_args_test.cpp.)
     EXPECT_EQ(hpglp("missing.hpl"), 1);
     EXPECT_EQ(output, "hpglp: missing.hpl: no such plot file\n");
 
