@@ -150,8 +150,9 @@ std::string_view nextToken(std::string_view& buffer) {
     return trimSpaces(token);
 }
 
-std::uint32_t commandsOf(std::string_view token) {
-    std::string_view region = instructionPart(token);
+namespace {
+
+std::uint32_t commandsIn(std::string_view region) {
     std::uint32_t commands = 0;
     for (std::size_t i = 0; i + 1 < region.size(); ++i) {
         char a = region[i];
@@ -163,6 +164,33 @@ std::uint32_t commandsOf(std::string_view token) {
     }
     return commands;
 }
+
+// nextToken, also giving the position of the token's "LB" (npos: none).
+std::string_view splitToken(std::string_view& buffer, std::size_t& lb) {
+    std::size_t p = buffer.find(';');
+    std::string_view token;
+    if (p == std::string_view::npos) {
+        token = buffer;
+        buffer = {};
+        lb = labelMnemonicAt(token);
+    } else {
+        token = buffer.substr(0, p + 1);
+        std::string_view rest = buffer.substr(p + 1);
+        lb = labelMnemonicAt(token);
+        if (lb != std::string_view::npos) token = buffer;
+        buffer = rest;
+    }
+    std::size_t a = 0;
+    while (a < token.size() && token[a] == ' ') ++a;
+    std::size_t b = token.size();
+    while (b > a && token[b - 1] == ' ') --b;
+    if (lb != std::string_view::npos) lb -= a;
+    return token.substr(a, b - a);
+}
+
+}  // namespace
+
+std::uint32_t commandsOf(std::string_view token) { return commandsIn(instructionPart(token)); }
 
 bool hasCommand(std::string_view token, std::string_view mnemonic) {
     if (mnemonic.size() != 2) return false;
@@ -354,10 +382,10 @@ void HpglCompiler::emit(HpglInstruction& ins, std::string_view instruction, std:
     }
 }
 
-void HpglCompiler::token(std::string_view token) {
-    std::uint32_t commands = commandsOf(token);
+void HpglCompiler::token(std::string_view token, std::size_t lb) {
+    std::string_view instruction = lb == std::string_view::npos ? token : token.substr(0, lb + 2);
+    std::uint32_t commands = commandsIn(instruction);
     if (commands == 0) return;  // no pass acts on it
-    std::string_view instruction = instructionPart(token);
     HpglInstruction ins;
     if (commands & kHpglNR) {
         // An "IW" before it still acts; then the token is "PU;".
@@ -427,7 +455,9 @@ void HpglCompiler::line(std::string_view line) {
         emit(ins, kPenUp, 2);
     }
     do {
-        token(nextToken(line));
+        std::size_t lb = 0;
+        std::string_view t = splitToken(line, lb);
+        token(t, lb);
     } while (!line.empty());
 }
 
@@ -504,10 +534,24 @@ bool readHpglFile(const std::string& path, bool labelsSpanLines, HpglProgram& pr
     return true;
 }
 
-bool nextInstruction(HpglCursor& cursor, HpglInstruction& ins) {
+namespace {
+
+// Words after the first one.
+std::size_t extraWords(std::uint32_t head) {
+    return ((head >> kParameterCountShift) & 7u) + ((head & kHasSp) ? 1u : 0u) + ((head & kEndsLabel) ? 2u : 0u);
+}
+
+}  // namespace
+
+bool nextInstruction(HpglCursor& cursor, HpglInstruction& ins, std::uint32_t wanted, bool takesInjected) {
     const std::vector<std::uint32_t>& code = cursor.program->code;
-    if (cursor.at >= code.size()) return false;
     const std::uint32_t* w = code.data() + cursor.at;
+    const std::uint32_t* end = code.data() + code.size();
+    while (w < end && ((*w & wanted) == 0 || (!takesInjected && (*w & kInjected)))) w += 1 + extraWords(*w);
+    if (w >= end) {
+        cursor.at = code.size();
+        return false;
+    }
     std::uint32_t head = *w++;
     ins.commands = head & kCommandMask;
     ins.atLeast5 = (head & kAtLeast5) != 0;
@@ -790,28 +834,26 @@ bool runHandler(HpglReader& r, Handler h, HpglEvent& e) {
 HpglReader startHpglPass(const HpglProgram& program, HpglPass pass) {
     HpglReader r;
     r.pass = pass;
+    r.wanted = passCommands(pass);
+    // The line and arc passes collect no label text: the pen-up that ends a
+    // label at its line end never happens there.
+    r.takesInjected = pass != HpglPass::Line && pass != HpglPass::Arc;
     r.cursor.program = &program;
     return r;
 }
 
 HpglReader startHpglPass(std::string_view bytes, HpglPass pass, bool labelsSpanLines) {
-    HpglReader r;
-    r.pass = pass;
+    HpglReader r = startHpglPass(HpglProgram{}, pass);
     r.owned = std::make_shared<const HpglProgram>(compileHpgl(bytes, labelsSpanLines));
     r.cursor.program = r.owned.get();
     return r;
 }
 
 bool nextHpglEvent(HpglReader& r, HpglEvent& event) {
-    HandlerList handlers = handlersOf(r.pass);
-    const std::uint32_t wanted = passCommands(r.pass);
-    // The line and arc passes collect no label text: the pen-up that ends a
-    // label at its line end never happens there.
-    const bool takesInjected = r.pass != HpglPass::Line && r.pass != HpglPass::Arc;
+    const HandlerList handlers = handlersOf(r.pass);
     while (true) {
         if (!r.haveInstruction) {
-            if (!nextInstruction(r.cursor, r.ins)) return false;
-            if ((r.ins.commands & wanted) == 0 || (r.ins.injected && !takesInjected)) continue;
+            if (!nextInstruction(r.cursor, r.ins, r.wanted, r.takesInjected)) return false;
             r.nextHandler = 0;
             r.haveInstruction = true;
         }

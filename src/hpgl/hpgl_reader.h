@@ -196,7 +196,7 @@ struct HpglCompiler {
     std::size_t labelStart = 0;  // where the pending label's text starts in program.text
     std::size_t labelBytesRead = 0;
     void line(std::string_view line);
-    void token(std::string_view token);
+    void token(std::string_view token, std::size_t labelAt);
     void emit(HpglInstruction& ins, std::string_view instruction, std::size_t maxParameter);
     void appendLabel(std::string_view token);
     void takeLines(std::string_view& input, bool atEnd);
@@ -214,7 +214,10 @@ struct HpglCursor {
     const HpglProgram* program = nullptr;
     std::size_t at = 0;
 };
-bool nextInstruction(HpglCursor& cursor, HpglInstruction& ins);
+// Only instructions with one of the `wanted` bits are given; the injected
+// pen-ups only with `takesInjected`.
+bool nextInstruction(HpglCursor& cursor, HpglInstruction& ins, std::uint32_t wanted = ~0u,
+                     bool takesInjected = true);
 
 // The parameters 1..count of an instruction part at once, each as
 // readParameter would read it.
@@ -228,6 +231,8 @@ struct HpglReader {
     // Reading position (internal).
     std::shared_ptr<const HpglProgram> owned;  // for a pass over bytes
     HpglCursor cursor;
+    std::uint32_t wanted = 0;
+    bool takesInjected = true;
     HpglInstruction ins;
     int nextHandler = 0;
     bool haveInstruction = false;
