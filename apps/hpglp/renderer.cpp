@@ -6,7 +6,9 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <vector>
 
@@ -42,6 +44,7 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
 struct LabelFont {
     FcPattern* pattern = nullptr;
     std::string file;
+    std::string family;
     bool hasKanji = false;
     ~LabelFont() {
         if (pattern) FcPatternDestroy(pattern);
@@ -71,6 +74,10 @@ bool findFont(LabelFont& font) {
             if (font.pattern) FcPatternDestroy(font.pattern);
             font.pattern = match;
             font.file = path;
+            FcChar8* family = nullptr;
+            font.family = FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch
+                              ? std::string(reinterpret_cast<const char*>(family))
+                              : std::string("sans-serif");
             font.hasKanji = kanji;
             if (kanji) return true;
         } else {
@@ -207,6 +214,59 @@ void drawLabels(cairo_t* cr, const PageMapping& m, const HpglPlot& d, cairo_font
     }
 }
 
+std::string xmlNumber(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3f", v);
+    return buffer;
+}
+
+void appendXmlText(std::string& out, std::string_view utf8) {
+    for (char c : utf8) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+}
+
+// The labels of an SVG page as SVG text (so that they can be found, copied
+// and read by a machine): in the same font, each character in its cell, the
+// same size, direction and colour as on the PDF page.
+std::string svgLabels(cairo_t* cr, const PageMapping& m, const HpglPlot& d, cairo_font_face_t* face,
+                      const std::string& family) {
+    cairo_set_font_face(cr, face);
+    const double capRatio = capitalRatio(cr);
+    std::string out = "<g id=\"labels\" xml:space=\"preserve\">\n";
+    std::string familyText;
+    appendXmlText(familyText, family);
+    HpglEntityReader labels = readLabels(d);
+    for (HpglLabel l; nextLabel(labels, l);) {
+        const PrintPen& p = printPen(l.pen);
+        double h = l.height * kPointsPerUnit;
+        if (!(h > 0)) continue;
+        // The em of the font is h / capRatio high and 1.5 h wide.
+        double size = h / capRatio;
+        double stretch = 1.5 * h / size;
+        std::string xs, chars;
+        double x = 0;
+        for (std::size_t i = 0; i < l.text.size();) {
+            double cell = labelCellWidth(l.text, i) * h;
+            std::string ch = labelCharacter(l.text, i);
+            if (!xs.empty()) xs += ' ';
+            xs += xmlNumber(x / stretch);
+            appendXmlText(chars, ch);
+            x += cell;
+        }
+        out += "<text font-family=\"" + familyText + "\" font-size=\"" + xmlNumber(size) + "\" fill=\"rgb(" +
+               std::to_string(std::lround(p.red * 255)) + "," + std::to_string(std::lround(p.green * 255)) + "," +
+               std::to_string(std::lround(p.blue * 255)) + ")\" transform=\"translate(" + xmlNumber(m.x(l.position.x)) +
+               "," + xmlNumber(m.y(l.position.y)) + ") rotate(" + xmlNumber(-l.angleDegrees) + ") scale(" +
+               xmlNumber(stretch) + ",1)\" x=\"" + xs + "\" y=\"0\">" + chars + "</text>\n";
+    }
+    out += "</g>\n";
+    return out;
+}
+
 }  // namespace
 
 const PrintPen& printPen(int pen) {
@@ -309,11 +369,15 @@ PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat 
     drawStrokes(cr, m, plot);
 
     LabelFont font;
+    std::string svgText;
     if (plot.labels > 0 && findFont(font)) {
         result.fontFile = font.file;
         result.fontHasKanji = font.hasKanji;
         cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(font.pattern);
-        drawLabels(cr, m, plot, face);
+        if (format == PageFormat::Svg)
+            svgText = svgLabels(cr, m, plot, face, font.family);
+        else
+            drawLabels(cr, m, plot, face);
         cairo_font_face_destroy(face);
     }
 
@@ -330,6 +394,14 @@ PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat 
     if (status != CAIRO_STATUS_SUCCESS) {
         result.error = std::string("cannot render the page: ") + cairo_status_to_string(status);
         return result;
+    }
+    if (!svgText.empty()) {
+        std::size_t end = bytes.rfind("</svg>");
+        if (end == std::string::npos) {
+            result.error = "cannot render the page: the SVG has no end";
+            return result;
+        }
+        bytes.insert(end, svgText);
     }
     result.bytes = std::move(bytes);
     result.ok = true;

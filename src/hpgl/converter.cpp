@@ -115,16 +115,22 @@ JwcTextTypes loadCharacterSettings(Console& console, std::string_view homeDirect
     printLine(console, "[" + found + sjis(u8"] より文字 DATA を読み込みます."));
     std::string text;
     std::string error;
-    std::string problem;
-    JwcTextTypes T = builtIn;
     if (!readWholeFile(found, text, error)) {
-        problem = error;
-    } else if (parseCharacterSettings(text, T, problem)) {
+        printLine(console, "[" + found + "] " + error + sjis(u8"。文字 data を内部設定します。"));
+        return builtIn;
+    }
+    return characterSettingsFrom(console, found, text);
+}
+
+JwcTextTypes characterSettingsFrom(Console& console, const std::string& shownPath, std::string_view text) {
+    JwcTextTypes T = builtInTextTypes();
+    std::string problem;
+    if (parseCharacterSettings(text, T, problem)) {
         T.at(1, 0) = 1;
         return T;
     }
-    printLine(console, "[" + found + "] " + problem + sjis(u8"。文字 data を内部設定します。"));
-    return builtIn;
+    printLine(console, "[" + shownPath + "] " + problem + sjis(u8"。文字 data を内部設定します。"));
+    return builtInTextTypes();
 }
 
 JwcConversionResult convertHpglToJwc(Console& console, std::string_view basePath, float magnification,

@@ -27,6 +27,10 @@ struct JwcConversionResult {
 // when sorvak.ini cannot be read (the built-in table is then used).
 JwcTextTypes loadCharacterSettings(Console& console, std::string_view homeDirectory);
 
+// The character settings in the text of a sorvak.ini (named `shownPath` in
+// the message when it cannot be read: the built-in table is then used).
+JwcTextTypes characterSettingsFrom(Console& console, const std::string& shownPath, std::string_view text);
+
 // Converts basePath + ".hpl" into basePath + ".jwc". basePath may carry
 // directories and the ".hpl" extension; a name without it is taken as it
 // stands when that name + ".hpl" exists, otherwise the extension of the
