@@ -34,10 +34,8 @@ std::string realText(double v) {
     return s.substr(0, last + 1);
 }
 
-std::string integerText(long v) {
-    std::string s = formatWithPattern("####################", {static_cast<double>(v)});
-    return s.substr(s.find_first_not_of(' '));
-}
+// A whole number in plain decimal digits.
+std::string integerText(long v) { return std::to_string(v); }
 
 std::string handleText(unsigned long h) {
     static const char digits[] = "0123456789ABCDEF";
@@ -95,7 +93,16 @@ struct DxfWriter {
     }
 
     void group(int code, std::string_view value) {
-        out += formatWithPattern("###", {code});
+        // A group code is a whole number 0..999, right-aligned in three
+        // characters (the pattern "###").
+        char c[3] = {' ', ' ', ' '};
+        int v = code;
+        for (int k = 2; k >= 0; --k) {
+            c[k] = static_cast<char>('0' + v % 10);
+            v /= 10;
+            if (v == 0) break;
+        }
+        out.append(c, 3);
         out += "\r\n";
         out += value;
         out += "\r\n";

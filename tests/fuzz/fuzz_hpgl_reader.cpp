@@ -18,11 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Read once, in pieces of every size the first byte picks, and the
         // same as read whole.
         HpglProgram program = compileHpgl(bytes, span);
-        HpglCompiler pieces(span);
-        const std::size_t step = size > 0 ? data[0] % 7 + 1 : 1;
-        for (std::size_t at = 0; at < size; at += step) pieces.feed(bytes.substr(at, step));
-        HpglProgram again = pieces.finish();
-        if (again.code != program.code || again.text != program.text) __builtin_trap();
+        if (span == ((size > 0 ? data[0] : 0) & 1)) {
+            HpglCompiler pieces(span);
+            const std::size_t step = size > 0 ? (data[0] >> 1) % 61 + 1 : 1;
+            for (std::size_t at = 0; at < size; at += step) pieces.feed(bytes.substr(at, step));
+            HpglProgram again = pieces.finish();
+            if (again.code != program.code || again.text != program.text) __builtin_trap();
+        }
         for (HpglPass pass : {HpglPass::Header, HpglPass::Line, HpglPass::Arc, HpglPass::Text, HpglPass::String}) {
             HpglReader reader = startHpglPass(program, pass);
             HpglEvent event;
