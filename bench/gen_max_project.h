@@ -34,10 +34,13 @@ inline bool isMaxProjectTextItem(int item) {
     return false;
 }
 
-inline ProfileProject makeMaxProject() {
+// `stations` (1..kMaxStations) makes the same project with fewer stations:
+// 140 of them give the largest plot whose labels still fit the JWC string
+// area (65535 bytes).
+inline ProfileProject makeMaxProject(int stations = kMaxStations) {
     ProfileProject p;
     resetForStartup(p);
-    const int stations = kMaxStations, items = kMaxItems;
+    const int items = kMaxItems;
     const float stationPitch = 10;  // metres between stations
     const float length = stationPitch * (stations - 1);
 
@@ -171,10 +174,11 @@ inline ProfileProject makeMaxProject() {
     return p;
 }
 
-// Writes the maximum project as NAME.* into `directory` (a prefix such as
+// Writes the maximum project (or the one of `stations` stations) as NAME.* into `directory` (a prefix such as
 // "dir/", concatenated as it stands). False with a message on failure.
-inline bool writeMaxProject(const std::string& directory, const std::string& name, std::string& message) {
-    ProfileProject p = makeMaxProject();
+inline bool writeMaxProject(const std::string& directory, const std::string& name, std::string& message,
+                            int stations = kMaxStations) {
+    ProfileProject p = makeMaxProject(stations);
     p.dataDirectory = directory;
     p.currentFileName = name;
     return saveProject(p, message);

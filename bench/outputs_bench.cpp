@@ -1,10 +1,16 @@
-// The DXF and printer outputs on the plot of the maximum-capacity project:
-// tavkdxf against hp2xx -m dxf on the same file, and hpglp writing the PDF,
-// with their peak memory, measured in the same run. Prints one line. Targets:
-// tavkdxf at most as long as hp2xx, hpglp at most 1 s, each at most 64 MB.
+// The three plot converters against the peer, hp2xx, on the same files,
+// measured in one run (whole-process wall times, the commands alternating,
+// medians), with their peak memory. Prints one line per target:
+//   sorvak          <= 0.3 x hp2xx -m dxf on the largest plot whose labels fit
+//                   the JWC string area (this project at 86 stations);
+//   tavkdxf         <= 0.5 x hp2xx -m dxf on the maximum project's plot;
+//   hpglp (PDF)     <= 1.5 x hp2xx -m eps on the maximum project's plot;
+//   peak memory of each <= 16 MB on the maximum plot and <= 64 MB on a plot
+//   of two million instructions (500,000 pen-up/pen-down pairs).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,12 +25,38 @@ namespace {
 
 const tavik::bench::Failure fail{"outputs_bench"};
 
+struct Measured {
+    std::vector<double> ours, peer;
+    long peakKilobytes = 0;
+};
+
+// Runs ours and the peer alternately; false when one fails.
+bool compare(const std::vector<std::string>& ours, const std::vector<std::string>& peer, const std::string& dir,
+             int rounds, Measured& m) {
+    for (int r = 0; r < rounds; ++r) {
+        Run a = timed(ours, dir, {"HOME=" + dir});
+        if (!a.ok) return false;
+        m.ours.push_back(a.milliseconds);
+        m.peakKilobytes = std::max(m.peakKilobytes, a.peakKilobytes);
+        Run b = timed(peer, dir, {});
+        if (!b.ok) return false;
+        m.peer.push_back(b.milliseconds);
+    }
+    return true;
+}
+
+void report(const char* what, const Measured& m, double target, long peakTargetMb) {
+    double a = median(m.ours), b = median(m.peer);
+    std::printf("outputs: %s %.1f ms, peer %.1f ms, ratio %.2f (target <= %.1f), peak %.1f MB (target <= %ld)\n", what,
+                a, b, a / b, target, static_cast<double>(m.peakKilobytes) / 1024.0, peakTargetMb);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // tavik, tavkdxf and hpglp lie beside this binary.
+    // tavik, sorvak, tavkdxf and hpglp lie beside this binary.
     const fs::path bin = fs::canonical(fs::path(argc > 0 ? argv[0] : "outputs_bench")).parent_path();
-    for (const char* name : {"tavik", "tavkdxf", "hpglp"})
+    for (const char* name : {"tavik", "sorvak", "tavkdxf", "hpglp"})
         if (!fs::exists(bin / name)) return fail((bin / name).string() + " is missing");
 
     fs::path root;
@@ -32,39 +64,53 @@ int main(int argc, char** argv) {
         return fail("cannot make a temporary directory");
     std::string data, home, message;
     const std::string waku = " 0             0             33640         23760\r\n";
-    if (!tavik::bench::prepareMaxPlot(root, waku, data, home, message))
-        return fail(message);
-    if (!timed({(bin / "tavik").string(), "MAXPROJ", "F"}, data, {"TAVIK=" + home}).ok)
-        return fail("tavik MAXPROJ F failed");
-    const std::uintmax_t bytes = fs::file_size(data + "MAXPROJ.hpl");
-
-    const int rounds = 5;
-    std::vector<double> dxf, hp2xx, pdf;
-    long peakDxf = 0, peakPdf = 0;
-    for (int r = 0; r < rounds; ++r) {
-        Run d = timed({(bin / "tavkdxf").string(), "MAXPROJ.hpl"}, data, {});
-        if (!d.ok) return fail("tavkdxf failed");
-        dxf.push_back(d.milliseconds);
-        peakDxf = std::max(peakDxf, d.peakKilobytes);
-
-        Run h = timed({"hp2xx", "-q", "-m", "dxf", "-f", "hp2xx.dxf", "MAXPROJ.hpl"}, data, {});
-        if (!h.ok) return fail("hp2xx failed (is it installed?)");
-        hp2xx.push_back(h.milliseconds);
-
-        Run p = timed({(bin / "hpglp").string(), "-o", "MAXPROJ.pdf", "MAXPROJ.hpl"}, data, {"HOME=" + root.string()});
-        if (!p.ok) return fail("hpglp failed");
-        pdf.push_back(p.milliseconds);
-        peakPdf = std::max(peakPdf, p.peakKilobytes);
+    if (!tavik::bench::prepareMaxPlot(root, waku, data, home, message)) return fail(message);
+    if (!tavik::writeMaxProject(data, "LARGEJWC", message, 86)) return fail(tavik::toUtf8(message));
+    for (const char* project : {"MAXPROJ", "LARGEJWC"})
+        if (!timed({(bin / "tavik").string(), project, "F"}, data, {"TAVIK=" + home}).ok)
+            return fail(std::string("tavik ") + project + " F failed");
+    {
+        std::ofstream two(data + "TWOMILL.hpl", std::ios::binary);
+        two << "IN;\r\nIW 0,0,33640,23760;\r\nSP 1;\r\nPA;\r\n";
+        for (long k = 0; k < 500000; ++k) {
+            long x = (k * 37) % 33000, y = (k * 53) % 23000;
+            two << "PU " << x << "," << y << ";\r\nPD " << x + 200 << "," << y + 100 << ";\r\n";
+        }
+        two << "SP 0;\r\nNR;\r\n";
     }
-    const std::uintmax_t dxfBytes = fs::file_size(data + "MAXPROJ.dxf");
-    const std::uintmax_t pdfBytes = fs::file_size(data + "MAXPROJ.pdf");
+    const std::string hp2xx = "hp2xx";
+    const int rounds = 5;
+    Measured jwc, dxf, pdf, dxfTwo, pdfTwo, jwcTwo;
+    if (!compare({(bin / "sorvak").string(), "LARGEJWC.hpl"}, {hp2xx, "-q", "-m", "dxf", "-f", "peer.dxf", "LARGEJWC.hpl"},
+                 data, rounds, jwc))
+        return fail("sorvak or hp2xx failed on LARGEJWC.hpl (is hp2xx installed?)");
+    if (!compare({(bin / "tavkdxf").string(), "MAXPROJ.hpl"}, {hp2xx, "-q", "-m", "dxf", "-f", "peer.dxf", "MAXPROJ.hpl"},
+                 data, rounds, dxf))
+        return fail("tavkdxf or hp2xx failed on MAXPROJ.hpl");
+    if (!compare({(bin / "hpglp").string(), "-o", "MAXPROJ.pdf", "MAXPROJ.hpl"},
+                 {hp2xx, "-q", "-m", "eps", "-f", "peer.eps", "MAXPROJ.hpl"}, data, rounds, pdf))
+        return fail("hpglp or hp2xx failed on MAXPROJ.hpl");
+    if (!compare({(bin / "sorvak").string(), "TWOMILL.hpl"}, {hp2xx, "-q", "-m", "dxf", "-f", "peer.dxf", "TWOMILL.hpl"},
+                 data, 1, jwcTwo) ||
+        !compare({(bin / "tavkdxf").string(), "TWOMILL.hpl"}, {hp2xx, "-q", "-m", "dxf", "-f", "peer.dxf", "TWOMILL.hpl"},
+                 data, 1, dxfTwo) ||
+        !compare({(bin / "hpglp").string(), "-o", "TWOMILL.pdf", "TWOMILL.hpl"},
+                 {hp2xx, "-q", "-m", "eps", "-f", "peer.eps", "TWOMILL.hpl"}, data, 1, pdfTwo))
+        return fail("a converter or hp2xx failed on TWOMILL.hpl");
+    // sorvak cannot convert the maximum plot (its labels exceed the JWC
+    // string area); its memory there is that of its refusal.
+    Run refused = timed({(bin / "sorvak").string(), "MAXPROJ.hpl"}, data, {});
+    const auto size = [&](const char* f) { return static_cast<double>(fs::file_size(data + f)) / 1048576.0; };
+    std::printf("outputs: plots LARGEJWC %.1f MB, MAXPROJ %.1f MB, TWOMILL %.1f MB of HP-GL; median of %d\n",
+                size("LARGEJWC.hpl"), size("MAXPROJ.hpl"), size("TWOMILL.hpl"), rounds);
+    report("sorvak LARGEJWC -> JWC vs hp2xx -m dxf:", jwc, 0.3, 16);
+    report("tavkdxf MAXPROJ -> DXF vs hp2xx -m dxf:", dxf, 0.5, 16);
+    report("hpglp MAXPROJ -> PDF vs hp2xx -m eps:", pdf, 1.5, 16);
+    std::printf("outputs: sorvak refusing MAXPROJ (string area) peak %.1f MB (target <= 16)\n",
+                static_cast<double>(refused.peakKilobytes) / 1024.0);
+    report("sorvak TWOMILL -> JWC vs hp2xx -m dxf:", jwcTwo, 1, 64);
+    report("tavkdxf TWOMILL -> DXF vs hp2xx -m dxf:", dxfTwo, 1, 64);
+    report("hpglp TWOMILL -> PDF vs hp2xx -m eps:", pdfTwo, 1.5, 64);
     fs::remove_all(root);
-
-    double td = median(dxf), th = median(hp2xx), tp = median(pdf);
-    std::printf("outputs: maximum project's plot (%ju bytes of HP-GL): tavkdxf %.1f ms (%ju bytes of DXF), "
-                "hp2xx -m dxf %.1f ms, ratio %.2f (target <= 1), peak %.1f MB; hpglp %.1f ms (target <= 1000, "
-                "%ju bytes of PDF), peak %.1f MB (targets <= 64), median of %d\n",
-                bytes, td, dxfBytes, th, td / th, static_cast<double>(peakDxf) / 1024.0, tp, pdfBytes,
-                static_cast<double>(peakPdf) / 1024.0, rounds);
     return 0;
 }

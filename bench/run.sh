@@ -18,6 +18,6 @@ BIN="$BUILD/bin"
 # hp2xx reading it; peak memory of the plot.
 "$BIN/plot_bench"
 
-# The DXF and printer outputs of the maximum project's plot: tavkdxf against
-# hp2xx -m dxf, and hpglp writing the PDF.
+# The three converters against hp2xx on the same plots, as ratios, with their
+# peak memory: sorvak and tavkdxf against hp2xx -m dxf, hpglp against -m eps.
 "$BIN/outputs_bench"

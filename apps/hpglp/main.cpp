@@ -1,5 +1,5 @@
 // hpglp: prints the HP-GL file of a plot, as a PDF page of the drawing's
-// frame, on the default CUPS printer or into a PDF file.
+// frame, on the default CUPS printer, or writes it into a PDF, SVG or PNG file.
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "jwc/command_args.h"
-#include "jwc/dxf_writer.h"
-#include "pdf_renderer.h"
+#include "common/command_args.h"
+#include "hpgl/plot_entities.h"
+#include "renderer.h"
 #include "platform/files.h"
 #include "printer.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 void printUsage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: hpglp [-printer=N] [-o FILE.pdf] FILE[.hpl]\n"
+                 "usage: hpglp [-printer=N] [-o FILE.pdf|FILE.svg|FILE.png [--dpi N]] FILE[.hpl]\n"
                  "\n"
                  "Renders the HP-GL plot FILE.hpl as a vector PDF of the size of its frame\n"
                  "(grown to hold a drawing that goes beyond it): pens as line widths and\n"
@@ -28,11 +28,13 @@ void printUsage(std::FILE* to) {
                  "               without a default printer FILE.pdf is written beside the\n"
                  "               input instead, and a line says so\n"
                  "  -printer=0   no printer: write the PDF (the default)\n"
-                 "  -o FILE.pdf  write the PDF there (also when it is printed)\n"
+                 "  -o FILE      write the page there (also when it is printed); the extension\n"
+                 "               decides: .svg an SVG drawing, .png an image, anything else PDF\n"
+                 "  --dpi N      pixels per inch of a PNG (default 300; 10..2400)\n"
                  "  --help       this text\n"
                  "\n"
                  "Exit status 0 when the drawing was printed or its PDF written, 1 when not,\n"
-                 "2 for bad arguments. A PDF file is replaced only by a complete file.\n");
+                 "2 for bad arguments. A file is replaced only by a complete file.\n");
 }
 
 int badArguments(const char* what, const char* arg) {
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
     const char* file = nullptr;
     const char* outArg = nullptr;
     int printer = 0;
+    double dpi = 300;
+    bool dpiGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -97,6 +101,19 @@ int main(int argc, char** argv) {
             if (n == "0") printer = 0;
             else if (n == "1") printer = 1;
             else return badArguments("the printer must be 0 (none) or 1 (the default printer): ", argv[i]);
+        } else if (a == "--dpi" || a.starts_with("--dpi=")) {
+            const char* v = nullptr;
+            if (a == "--dpi") {
+                if (i + 1 >= argc) return badArguments("missing number after ", argv[i]);
+                v = argv[++i];
+            } else {
+                v = argv[i] + 6;
+            }
+            char* end = nullptr;
+            long n = std::strtol(v, &end, 10);
+            if (!*v || *end || n < 10 || n > 2400) return badArguments("the dpi must be a whole number 10..2400: ", v);
+            dpi = static_cast<double>(n);
+            dpiGiven = true;
         } else if (a == "-o") {
             if (i + 1 >= argc) return badArguments("missing file name after ", argv[i]);
             outArg = argv[++i];
@@ -115,17 +132,25 @@ int main(int argc, char** argv) {
     if (outArg && !tavik::argumentToInternal(outArg, outPath))
         return badArguments("the file name has characters Shift-JIS cannot hold: ", outArg);
 
+    const tavik::PageFormat format = outArg ? tavik::pageFormatOf(outPath) : tavik::PageFormat::Pdf;
+    if (dpiGiven && format != tavik::PageFormat::Png)
+        return badArguments("--dpi is for a PNG file (-o FILE.png), not for ", outArg ? outArg : "the PDF");
+    if (printer == 1 && format != tavik::PageFormat::Pdf)
+        return badArguments("the printer takes the PDF: -printer=1 cannot go with ", outArg);
+
     std::string input = tavik::findPlotFile(path);
     if (input.empty()) return failure(path + ": no such plot file");
 
-    std::string hpgl, error;
-    if (!tavik::readWholeFile(input, hpgl, error)) return failure(error);
-    tavik::HpglDrawing drawing = tavik::readHpglDrawing(hpgl);
+    // The plot is read once; the page is drawn from it.
+    tavik::HpglProgram program;
+    std::string error;
+    if (!tavik::readHpglFile(input, true, program, error)) return failure(error);
+    const tavik::HpglPlot drawing = tavik::measureHpglPlot(program);
     std::string title = tavik::shownOnTerminal(tavik::namePart(input));
-    tavik::PdfResult pdf = tavik::renderPdf(drawing, title);
+    tavik::PdfResult pdf = tavik::renderPage(drawing, title, format, dpi);
     tavik::releaseRendererResources();
     if (!pdf.ok) return failure(input + ": " + pdf.error);
-    if (!drawing.labels.empty() && !pdf.fontHasKanji)
+    if (drawing.labels > 0 && !pdf.fontHasKanji)
         std::fprintf(stderr, "hpglp: no Japanese font found through fontconfig: Kanji labels may not show\n");
 
     // A drawing larger than its frame is not cut off: the page grows.

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "jwc/command_args.h"
-#include "jwc/converter.h"
-#include "jwc/hpgl_reader.h"
+#include "common/command_args.h"
+#include "hpgl/converter.h"
+#include "hpgl/hpgl_reader.h"
 #include "platform/plain_console.h"
 
 namespace {

@@ -3,9 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "jwc/command_args.h"
-#include "jwc/dxf_writer.h"
+#include "common/command_args.h"
+#include "hpgl/dxf_writer.h"
 #include "platform/files.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -55,10 +56,25 @@ int main(int argc, char** argv) {
     std::string input = tavik::findPlotFile(path);
     if (input.empty()) return failure(path + ": no such plot file");
 
-    std::string hpgl, error;
-    if (!tavik::readWholeFile(input, hpgl, error)) return failure(error);
-    tavik::DxfFile dxf = tavik::buildDxf(tavik::readHpglDrawing(hpgl));
-    std::string output = tavik::pathForWriting(tavik::withExtension(input, ".dxf"));
-    if (!tavik::writeFileAtomically(output, dxf.bytes, error)) return failure(error);
+    // The plot is read once; the DXF is written as it is made.
+    tavik::HpglProgram program;
+    std::string error;
+    if (!tavik::readHpglFile(input, true, program, error)) return failure(error);
+    const tavik::HpglPlot plot = tavik::measureHpglPlot(program);
+    tavik::OutputFile out;
+    if (!tavik::openOutputFile(tavik::pathForWriting(tavik::withExtension(input, ".dxf")), out, error))
+        return failure(error);
+    tavik::DxfOutput sink;
+    sink.closure = &out;
+    sink.write = [](void* file, std::string_view piece) {
+        return tavik::writeOutputFile(*static_cast<tavik::OutputFile*>(file), piece);
+    };
+    if (!tavik::writeDxf(plot, sink)) {
+        if (out.error.empty()) out.error = "internal error: the DXF entities disagree with the plot's counts";
+        error = out.error;
+        tavik::abandonOutputFile(out);
+        return failure(error);
+    }
+    if (!tavik::commitOutputFile(out, error)) return failure(error);
     return 0;
 }

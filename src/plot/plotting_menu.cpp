@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "console/format_patterns.h"
-#include "jwc/converter.h"
+#include "hpgl/converter.h"
 #include "plot/hpgl_writer.h"
 #include "plot/plot_channels.h"
 #include "plot/preview_display.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apps/e2e_support.h"
+#include "support/png_image.h"
 
 namespace {
 
@@ -204,12 +205,95 @@ TEST_F(Hpglp, ThePrinterWithStandInsForLpstatAndLp) {
     EXPECT_TRUE(fs::exists(dir / "small.pdf"));
 }
 
+// A PNG read back: whether some pixel within `reach` of (x, y) passes `test`.
+template <class Test>
+bool pngNear(const tavik::test::PngImage& png, int x, int y, Test test, int reach = 2) {
+    for (int py = y - reach; py <= y + reach; ++py)
+        for (int px = x - reach; px <= x + reach; ++px)
+            if (px >= 0 && py >= 0 && px < png.width && py < png.height) {
+                auto c = png.at(px, py);
+                if (test(std::array<int, 3>{c[0], c[1], c[2]})) return true;
+            }
+    return false;
+}
+bool blue(std::array<int, 3> c) { return c[2] > 120 && c[2] - c[0] > 60 && c[2] - c[1] > 60; }
+
+TEST_F(Hpglp, AnSvgOpensInRsvgWithItsStrokesAndItsLabelsAsText) {
+    fs::copy_file(kData / "small.hpl", dir / "small.hpl");
+    ASSERT_EQ(hpglp("-o page.SVG small.hpl"), 0) << output;
+    EXPECT_EQ(output, "hpglp: wrote page.SVG\n");
+    const std::string svg = readFile(dir / "page.SVG");
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    // The page is the frame: 250 x 180 mm.
+    EXPECT_NE(svg.find("width=\"708.661417pt\" height=\"510.23622pt\""), std::string::npos) << svg.substr(0, 300);
+    // The labels are text, Kanji included, in the Japanese font.
+    EXPECT_NE(svg.find(">漢1字</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">A,^%%</text>"), std::string::npos);
+    EXPECT_NE(svg.find("font-family=\"IPAGothic\""), std::string::npos);
+
+    // Debian's rsvg-convert renders it at 10 pixels per millimetre.
+    std::string log;
+    ASSERT_EQ(run("rsvg-convert -d 254 -p 254 -b white -o " + shellQuoted(dir / "svg.png") + " " +
+                      shellQuoted(dir / "page.SVG") + " 2>&1",
+                  log),
+              0)
+        << log;
+    tavik::test::PngImage png;
+    ASSERT_TRUE(tavik::test::readPng((dir / "svg.png").string(), png));
+    // (rsvg-convert rounds the page's size up to whole pixels.)
+    EXPECT_NEAR(png.width, 2500, 1);
+    EXPECT_NEAR(png.height, 1800, 1);
+    auto at = [&](double xMm, double yMm, auto test) {
+        return pngNear(png, static_cast<int>(xMm * 10), png.height - 1 - static_cast<int>(yMm * 10), test);
+    };
+    // Pen 2 (red) from (25, 0) to (50, 0) mm; the circle about (150, 100) mm
+    // with radius 10 in pen 1; paper in its middle.
+    EXPECT_TRUE(at(37, 0, red));
+    EXPECT_FALSE(at(60, 0, red));
+    EXPECT_TRUE(at(160, 100, dark));
+    EXPECT_TRUE(at(150, 90, dark));
+    EXPECT_FALSE(at(150, 100, notWhite));
+    // The upright Kanji label in pen 4 (blue) from (200.6, 25.6) mm upwards.
+    bool ink = false;
+    for (double y = 27; y < 40 && !ink; y += 0.5) ink = at(198.5, y, blue);
+    EXPECT_TRUE(ink);
+    EXPECT_FALSE(at(198.5, 60, blue));
+}
+
+TEST_F(Hpglp, APngHasTheFramesSizeInPixels) {
+    fs::copy_file(kData / "small.hpl", dir / "small.hpl");
+    ASSERT_EQ(hpglp("-o page.png small.hpl"), 0) << output;
+    EXPECT_EQ(output, "hpglp: wrote page.png\n");
+    tavik::test::PngImage png;
+    ASSERT_TRUE(tavik::test::readPng((dir / "page.png").string(), png));
+    // 250 x 180 mm at 300 dpi.
+    EXPECT_EQ(png.width, 2953);
+    EXPECT_EQ(png.height, 2126);
+    ASSERT_EQ(hpglp("-o low.png --dpi 100 small.hpl"), 0) << output;
+    ASSERT_TRUE(tavik::test::readPng((dir / "low.png").string(), png));
+    EXPECT_EQ(png.width, 984);
+    EXPECT_EQ(png.height, 709);
+    auto at = [&](double xMm, double yMm, auto test) {
+        return pngNear(png, static_cast<int>(xMm / 25.4 * 100), png.height - 1 - static_cast<int>(yMm / 25.4 * 100), test, 1);
+    };
+    EXPECT_TRUE(at(37, 0, red));
+    EXPECT_FALSE(at(60, 0, red));
+    EXPECT_TRUE(at(160, 100, dark));
+    EXPECT_FALSE(at(150, 100, notWhite));
+}
+
+TEST_F(Hpglp, PrintedWithAFileAsWell) {
+    fs::copy_file(kData / "small.hpl", dir / "small.hpl");
+    stubPrinter(0);
+    ASSERT_EQ(hpglp("-printer=1 -o kept.pdf small.hpl", true), 0) << output;
+    EXPECT_EQ(output, "hpglp: sent small.hpl to the printer office and wrote kept.pdf\n");
+    EXPECT_EQ(readFile(dir / "kept.pdf").rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(readFile(dir / "stub" / "printed.pdf").rfind("%PDF-", 0), 0u);
+    EXPECT_FALSE(fs::exists(dir / "small.pdf"));
+}
+
 TEST_F(Hpglp, FailuresSayWhy) {
-    EXPECT_EQ(hpglp("--help"), 0);
-    EXPECT_EQ(output.rfind("usage: hpglp [-printer=N] [-o FILE.pdf] FILE[.hpl]", 0), 0u) << output;
-    EXPECT_EQ(hpglp(""), 2);
-    EXPECT_EQ(hpglp("-printer=7 small.hpl"), 2);
-    EXPECT_EQ(hpglp("small.hpl -o"), 2);
+    // (Help and bad arguments: converter_args_test.cpp.)
     EXPECT_EQ(hpglp("missing.hpl"), 1);
     EXPECT_EQ(output, "hpglp: missing.hpl: no such plot file\n");
 

@@ -43,16 +43,7 @@ protected:
     std::string out, err;
 };
 
-TEST_F(SorvakTest, HelpAndBadArguments) {
-    EXPECT_EQ(run("--help"), 0);
-    EXPECT_EQ(out.rfind("usage: sorvak FILE[.hpl] [-m MAGNIFICATION]", 0), 0u) << out;
-    EXPECT_EQ(run(""), 2);
-    EXPECT_NE(err.find("no file given"), std::string::npos) << err;
-    EXPECT_EQ(run("plot -m x"), 2);
-    EXPECT_EQ(run("plot -m 0"), 2);
-    EXPECT_EQ(run("plot -m"), 2);
-    EXPECT_EQ(run("plot --frobnicate"), 2);
-}
+// Help and bad arguments: converter_args_test.cpp.
 
 TEST_F(SorvakTest, ConvertsBesideTheInputWithTheHomeSettings) {
     std::ofstream(dir + "plots/plot.hpl", std::ios::binary) << kPlot;

@@ -98,12 +98,7 @@ TEST_F(Tavkdxf, TheSmallPlotWithItsLineTypes) {
 }
 
 TEST_F(Tavkdxf, FailuresSayWhyAndLeaveNoFile) {
-    EXPECT_EQ(tavkdxf("--help"), 0);
-    EXPECT_EQ(output.rfind("usage: tavkdxf FILE[.hpl]", 0), 0u) << output;
-    EXPECT_EQ(tavkdxf(""), 2);
-    EXPECT_EQ(tavkdxf("a.hpl b.hpl"), 2);
-    EXPECT_EQ(tavkdxf("--frobnicate a.hpl"), 2);
-
+    // (Help and bad arguments: converter_args_test.cpp.)
     EXPECT_EQ(tavkdxf("missing.hpl"), 1);
     EXPECT_EQ(output, "tavkdxf: missing.hpl: no such plot file\n");
     EXPECT_FALSE(fs::exists(dir / "missing.dxf"));

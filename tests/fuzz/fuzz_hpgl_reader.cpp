@@ -1,11 +1,13 @@
-// The HP-GL reader: every pass over any bytes, labels over lines and not, and
-// the token and parameter helpers on the raw input.
+// The HP-GL reader: any bytes read once into a program (whole and in pieces,
+// which must agree), every pass over it, labels over lines and not, and the
+// token and parameter helpers on the raw input.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "jwc/hpgl_reader.h"
+#include "hpgl/hpgl_reader.h"
 
 using namespace tavik;
 
@@ -13,8 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     unsigned sink = 0;
     for (bool span : {true, false}) {
+        // Read once, in pieces of every size the first byte picks, and the
+        // same as read whole.
+        HpglProgram program = compileHpgl(bytes, span);
+        if (span == ((size > 0 ? data[0] : 0) & 1)) {
+            HpglCompiler pieces(span);
+            const std::size_t step = size > 0 ? (data[0] >> 1) % 61 + 1 : 1;
+            for (std::size_t at = 0; at < size; at += step) pieces.feed(bytes.substr(at, step));
+            HpglProgram again = pieces.finish();
+            if (again.code != program.code || again.text != program.text) __builtin_trap();
+        }
         for (HpglPass pass : {HpglPass::Header, HpglPass::Line, HpglPass::Arc, HpglPass::Text, HpglPass::String}) {
-            HpglReader reader = startHpglPass(bytes, pass, span);
+            HpglReader reader = startHpglPass(program, pass);
             HpglEvent event;
             while (nextHpglEvent(reader, event)) {
                 // Every byte of a label's text must be readable until the next call.
@@ -29,7 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view token = nextToken(buffer);
         sink += commandsOf(token);
         sink += hasCommand(token, "LB") ? 1u : 0u;
-        for (int k = 1; k <= 3; ++k) sink += readParameter(token, k).valid ? 1u : 0u;
+        // All four parameters at once are each what asking for one gives.
+        HpglNumber all[4];
+        std::string_view instruction;
+        if (commandsOf(token) & kHpglLB) {
+            std::size_t lb = std::min(token.find("LB"), token.find("lb"));
+            instruction = token.substr(0, lb + 2);
+        } else {
+            instruction = token;
+        }
+        readParameters(instruction, all, 4);
+        for (int k = 1; k <= 4; ++k) {
+            HpglNumber one = readParameter(token, k);
+            if (one.valid != all[k - 1].valid || (one.valid && one.value != all[k - 1].value &&
+                                                   !(one.value != one.value && all[k - 1].value != all[k - 1].value)))
+                __builtin_trap();
+            sink += one.valid ? 1u : 0u;
+        }
     }
     sink += numericValue(bytes).valid ? 1u : 0u;
     if (size >= 2) {

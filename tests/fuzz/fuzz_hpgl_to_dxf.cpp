@@ -1,5 +1,5 @@
-// The HP-GL -> DXF conversion in memory (the drawing tavkdxf and hpglp read
-// from a plot file, and the DXF made from it). Whatever the .hpl holds, the
+// The HP-GL -> DXF conversion in memory (the plot tavkdxf and hpglp read
+// from a plot file, measured, and the DXF written from it). Whatever the .hpl holds, the
 // DXF is a well-formed list of group code and value lines, ending in EOF,
 // with one entity per stroke, arc and label and no value a CAD program could
 // not read as a number.
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "jwc/dxf_writer.h"
+#include "hpgl/dxf_writer.h"
 
 using namespace tavik;
 
@@ -49,12 +49,12 @@ bool isRealNumber(std::string_view v) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view hpgl(reinterpret_cast<const char*>(data), size);
-    HpglDrawing drawing = readHpglDrawing(hpgl);
-    DxfFile dxf = buildDxf(drawing);
-    if (dxf.lines != static_cast<long>(drawing.strokes.size()) ||
-        dxf.arcs + dxf.circles != static_cast<long>(drawing.arcs.size()) ||
-        dxf.texts != static_cast<long>(drawing.labels.size()))
-        fault("entity counts differ from the drawing");
+    // The plot read once, measured, then written from a second walk.
+    HpglProgram program = compileHpgl(hpgl, true);
+    HpglPlot plot = measureHpglPlot(program);
+    DxfFile dxf = buildDxf(plot);
+    if (dxf.lines != plot.strokes || dxf.arcs + dxf.circles != plot.arcs || dxf.texts != plot.labels)
+        fault("entity counts differ from the measured plot");
 
     std::string_view rest = dxf.bytes;
     std::string_view code, value;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "jwc/jwc_writer.h"
+#include "hpgl/jwc_writer.h"
 
 using namespace tavik;
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "hpgl/hpgl_reader.h"
+
 namespace tavik {
 
 struct Console;
@@ -61,5 +63,9 @@ struct JwcFile {
 // print their progress line on it.
 JwcFile buildJwc(std::string_view hpgl, const JwcTextTypes& settings, float magnification, bool labelsSpanLines,
                  Console* progress = nullptr);
+// The same for a plot already read (its mode flag is the program's). With
+// `announceHeader` the header pass's progress text comes first.
+JwcFile buildJwc(const HpglProgram& program, const JwcTextTypes& settings, float magnification,
+                 Console* progress = nullptr, bool announceHeader = true);
 
 }  // namespace tavik

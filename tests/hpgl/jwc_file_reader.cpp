@@ -1,4 +1,4 @@
-#include "jwc/jwc_file_reader.h"
+#include "hpgl/jwc_file_reader.h"
 
 #include <cstring>
 #include <sstream>

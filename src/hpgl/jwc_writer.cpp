@@ -1,4 +1,4 @@
-#include "jwc/jwc_writer.h"
+#include "hpgl/jwc_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/format_patterns.h"
-#include "jwc/hpgl_reader.h"
+#include "hpgl/hpgl_reader.h"
 #include "platform/sjis.h"
 
 namespace tavik {
@@ -155,9 +155,9 @@ struct Counts {
     long stringBytes = 0;
 };
 
-Counts headerPass(const HpglInstructions& hpgl, bool spanLines, JwcTextTypes& T) {
+Counts headerPass(const HpglProgram& hpgl, JwcTextTypes& T) {
     Counts n;
-    HpglReader r = startHpglPass(hpgl, HpglPass::Header, spanLines);
+    HpglReader r = startHpglPass(hpgl, HpglPass::Header);
     HpglEvent e;
     while (nextHpglEvent(r, e)) {
         switch (e.kind) {
@@ -221,9 +221,9 @@ void writePens(ByteWriter& w, PenFields p) {
     w.zeros(3);
 }
 
-long linePass(ByteWriter& w, const HpglInstructions& hpgl, bool spanLines, float k, long& clamped) {
+long linePass(ByteWriter& w, const HpglProgram& hpgl, float k, long& clamped) {
     long written = 0;
-    HpglReader r = startHpglPass(hpgl, HpglPass::Line, spanLines);
+    HpglReader r = startHpglPass(hpgl, HpglPass::Line);
     HpglEvent e;
     while (nextHpglEvent(r, e)) {
         if (e.kind != HpglEventKind::Line) continue;
@@ -237,9 +237,9 @@ long linePass(ByteWriter& w, const HpglInstructions& hpgl, bool spanLines, float
     return written;
 }
 
-long arcPass(ByteWriter& w, const HpglInstructions& hpgl, bool spanLines, float k, long& clamped) {
+long arcPass(ByteWriter& w, const HpglProgram& hpgl, float k, long& clamped) {
     long written = 0;
-    HpglReader r = startHpglPass(hpgl, HpglPass::Arc, spanLines);
+    HpglReader r = startHpglPass(hpgl, HpglPass::Arc);
     HpglEvent e;
     while (nextHpglEvent(r, e)) {
         if (e.kind == HpglEventKind::Circle) {
@@ -271,10 +271,10 @@ long arcPass(ByteWriter& w, const HpglInstructions& hpgl, bool spanLines, float 
     return written;
 }
 
-long textPass(ByteWriter& w, const HpglInstructions& hpgl, bool spanLines, float k, const JwcTextTypes& T) {
+long textPass(ByteWriter& w, const HpglProgram& hpgl, float k, const JwcTextTypes& T) {
     long written = 0;
     long offset = 0;
-    HpglReader r = startHpglPass(hpgl, HpglPass::Text, spanLines);
+    HpglReader r = startHpglPass(hpgl, HpglPass::Text);
     HpglEvent e;
     while (nextHpglEvent(r, e)) {
         if (e.kind != HpglEventKind::Label) continue;
@@ -308,9 +308,9 @@ long textPass(ByteWriter& w, const HpglInstructions& hpgl, bool spanLines, float
     return written;
 }
 
-long stringPass(ByteWriter& w, const HpglInstructions& hpgl, bool spanLines) {
+long stringPass(ByteWriter& w, const HpglProgram& hpgl) {
     long written = 0;
-    HpglReader r = startHpglPass(hpgl, HpglPass::String, spanLines);
+    HpglReader r = startHpglPass(hpgl, HpglPass::String);
     HpglEvent e;
     while (nextHpglEvent(r, e)) {
         if (e.kind != HpglEventKind::Label) continue;
@@ -340,6 +340,12 @@ JwcTextTypes builtInTextTypes() {
 
 JwcFile buildJwc(std::string_view hpgl, const JwcTextTypes& settings, float magnification, bool labelsSpanLines,
                  Console* progress) {
+    progressText(progress, u8"ヘッダー情報････");
+    return buildJwc(compileHpgl(hpgl, labelsSpanLines), settings, magnification, progress, false);
+}
+
+JwcFile buildJwc(const HpglProgram& file, const JwcTextTypes& settings, float magnification, Console* progress,
+                 bool announceHeader) {
     JwcFile f;
     JwcTextTypes& T = f.table;
     for (int row = 1; row <= 4; ++row)
@@ -347,9 +353,8 @@ JwcFile buildJwc(std::string_view hpgl, const JwcTextTypes& settings, float magn
     T.at(1, 0) = 1;
     const float k = magnification * kJwcUnitsPerPlotterUnit;
 
-    progressText(progress, u8"ヘッダー情報････");
-    const HpglInstructions file = splitHpgl(hpgl);
-    Counts n = headerPass(file, labelsSpanLines, T);
+    if (announceHeader) progressText(progress, u8"ヘッダー情報････");
+    Counts n = headerPass(file, T);
     f.lines = n.lines;
     f.arcs = n.arcs;
     f.texts = n.texts;
@@ -370,13 +375,13 @@ JwcFile buildJwc(std::string_view hpgl, const JwcTextTypes& settings, float magn
     writeTextTypeTable(w, T, f.clampedValues);
 
     progressText(progress, u8"線データ････");
-    long lines = linePass(w, file, labelsSpanLines, k, f.clampedValues);
+    long lines = linePass(w, file, k, f.clampedValues);
     progressText(progress, u8"円弧データ････");
-    long arcs = arcPass(w, file, labelsSpanLines, k, f.clampedValues);
+    long arcs = arcPass(w, file, k, f.clampedValues);
     progressText(progress, u8"文字座標････");
-    long texts = textPass(w, file, labelsSpanLines, k, T);
+    long texts = textPass(w, file, k, T);
     progressText(progress, u8"文字列････");
-    long strings = stringPass(w, file, labelsSpanLines);
+    long strings = stringPass(w, file);
     progressText(progress, u8"Nulls････");
     if (progress) printLine(*progress);
     w.zeros(kJwcTrailerSize - 1);

@@ -1,4 +1,4 @@
-#include "jwc/command_args.h"
+#include "common/command_args.h"
 
 #include "platform/files.h"
 #include "platform/plain_console.h"

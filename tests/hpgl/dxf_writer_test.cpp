@@ -1,5 +1,5 @@
 // The drawing read from HP-GL and the DXF made from it.
-#include "jwc/dxf_writer.h"
+#include "hpgl/dxf_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +100,7 @@ TEST_F(SmallPlot, LabelsSitWhereThePlotterWritesThem) {
 }
 
 TEST_F(SmallPlot, DxfEntitiesInMillimetres) {
-    DxfFile f = buildDxf(d);
+    DxfFile f = buildDxf(d.plot);
     EXPECT_EQ(f.lines, 3);
     EXPECT_EQ(f.arcs, 1);
     EXPECT_EQ(f.circles, 1);
@@ -143,7 +143,7 @@ TEST_F(SmallPlot, DxfEntitiesInMillimetres) {
 }
 
 TEST(DxfWriter, EveryHandleIsDefinedOnceAndTheSeedIsAboveThem) {
-    std::string x = buildDxf(readHpglDrawing(readFixture("small.hpl"))).bytes;
+    std::string x = buildDxf(readFixture("small.hpl")).bytes;
     std::vector<unsigned long> handles;
     unsigned long seed = 0;
     std::istringstream in(x);
@@ -170,7 +170,7 @@ TEST(DxfWriter, LabelTextsAreValidShiftJisWithoutControlCharacters) {
                        "LBa\tb\x03\r\nLB\x85\x40\x03\r\nLB\xfd\x03\r\nPU;\r\n";
     HpglDrawing d = readHpglDrawing(hpgl);
     ASSERT_EQ(d.labels.size(), 1u);
-    std::string x = buildDxf(d).bytes;
+    std::string x = buildDxf(d.plot).bytes;
     EXPECT_NE(x.find("  1\r\na b??\r\n"), std::string::npos);
 }
 

@@ -1,8 +1,8 @@
-#include "jwc/converter.h"
+#include "hpgl/converter.h"
 
 #include "console/console.h"
 #include "console/format_patterns.h"
-#include "jwc/hpgl_reader.h"
+#include "hpgl/hpgl_reader.h"
 #include "platform/files.h"
 #include "platform/search_path.h"
 #include "platform/sjis.h"
@@ -116,16 +116,22 @@ JwcTextTypes loadCharacterSettings(Console& console, std::string_view homeDirect
     printLine(console, "[" + found + sjis(u8"] より文字 DATA を読み込みます."));
     std::string text;
     std::string error;
-    std::string problem;
-    JwcTextTypes T = builtIn;
     if (!readWholeFile(found, text, error)) {
-        problem = error;
-    } else if (parseCharacterSettings(text, T, problem)) {
+        printLine(console, "[" + found + "] " + error + sjis(u8"。文字 data を内部設定します。"));
+        return builtIn;
+    }
+    return characterSettingsFrom(console, found, text);
+}
+
+JwcTextTypes characterSettingsFrom(Console& console, const std::string& shownPath, std::string_view text) {
+    JwcTextTypes T = builtInTextTypes();
+    std::string problem;
+    if (parseCharacterSettings(text, T, problem)) {
         T.at(1, 0) = 1;
         return T;
     }
-    printLine(console, "[" + found + "] " + problem + sjis(u8"。文字 data を内部設定します。"));
-    return builtIn;
+    printLine(console, "[" + shownPath + "] " + problem + sjis(u8"。文字 data を内部設定します。"));
+    return builtInTextTypes();
 }
 
 JwcConversionResult convertHpglToJwc(Console& console, std::string_view basePath, float magnification,
@@ -138,12 +144,12 @@ JwcConversionResult convertHpglToJwc(Console& console, std::string_view basePath
 
     printLine(console, shownInput + sjis(u8"  を [") + generalNumberItem(magnification) + sjis(u8"]倍で 変換中"));
 
-    std::string hpgl;
+    HpglProgram program;
     std::string error;
-    if (!readWholeFile(input, hpgl, error)) return failure(console, error);
+    if (!readHpglFile(input, labelsSpanLines, program, error)) return failure(console, error);
 
     JwcTextTypes settings = loadCharacterSettings(console, homeDirectory);
-    JwcFile jwc = buildJwc(hpgl, settings, magnification, labelsSpanLines, &console);
+    JwcFile jwc = buildJwc(program, settings, magnification, &console);
     if (!jwc.ok) return failure(console, shownInput + " " + jwc.error);
 
     JwcConversionResult result;

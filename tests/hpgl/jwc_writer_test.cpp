@@ -1,4 +1,4 @@
-#include "jwc/jwc_writer.h"
+#include "hpgl/jwc_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "jwc/jwc_file_reader.h"
+#include "hpgl/jwc_file_reader.h"
 #include "platform/files.h"
 
 namespace tavik {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "jwc/jwc_writer.h"
+#include "hpgl/jwc_writer.h"
 
 namespace tavik {
 
@@ -26,6 +26,10 @@ struct JwcConversionResult {
 // console: where the settings came from, and a line naming the file and line
 // when sorvak.ini cannot be read (the built-in table is then used).
 JwcTextTypes loadCharacterSettings(Console& console, std::string_view homeDirectory);
+
+// The character settings in the text of a sorvak.ini (named `shownPath` in
+// the message when it cannot be read: the built-in table is then used).
+JwcTextTypes characterSettingsFrom(Console& console, const std::string& shownPath, std::string_view text);
 
 // Converts basePath + ".hpl" into basePath + ".jwc". basePath may carry
 // directories and the ".hpl" extension; a name without it is taken as it

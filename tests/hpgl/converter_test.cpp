@@ -1,4 +1,4 @@
-#include "jwc/converter.h"
+#include "hpgl/converter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "console/console.h"
-#include "jwc/jwc_file_reader.h"
+#include "hpgl/jwc_file_reader.h"
 #include "platform/files.h"
 #include "platform/headless_console.h"
 #include "platform/sjis.h"

@@ -1,4 +1,4 @@
-#include "jwc/hpgl_reader.h"
+#include "hpgl/hpgl_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,14 @@
-#include "pdf_renderer.h"
+#include "renderer.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
+#include <cairo-svg.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <vector>
 
@@ -41,6 +44,7 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
 struct LabelFont {
     FcPattern* pattern = nullptr;
     std::string file;
+    std::string family;
     bool hasKanji = false;
     ~LabelFont() {
         if (pattern) FcPatternDestroy(pattern);
@@ -70,6 +74,10 @@ bool findFont(LabelFont& font) {
             if (font.pattern) FcPatternDestroy(font.pattern);
             font.pattern = match;
             font.file = path;
+            FcChar8* family = nullptr;
+            font.family = FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch
+                              ? std::string(reinterpret_cast<const char*>(family))
+                              : std::string("sans-serif");
             font.hasKanji = kanji;
             if (kanji) return true;
         } else {
@@ -110,11 +118,12 @@ struct PenKey {
     bool operator==(const PenKey&) const = default;
 };
 
-void drawStrokes(cairo_t* cr, const PageMapping& m, const HpglDrawing& d) {
+void drawStrokes(cairo_t* cr, const PageMapping& m, const HpglPlot& d) {
     // Runs of strokes with the same pen go into one path.
     PenKey current;
     bool open = false;
-    for (const HpglStroke& s : d.strokes) {
+    HpglEntityReader strokes = readStrokes(d);
+    for (HpglStroke s; nextStroke(strokes, s);) {
         PenKey key{s.pen, s.style, s.patternLength};
         if (!open || !(key == current)) {
             if (open) cairo_stroke(cr);
@@ -127,7 +136,8 @@ void drawStrokes(cairo_t* cr, const PageMapping& m, const HpglDrawing& d) {
     }
     if (open) cairo_stroke(cr);
 
-    for (const HpglArc& a : d.arcs) {
+    HpglEntityReader arcs = readArcs(d);
+    for (HpglArc a; nextArc(arcs, a);) {
         setPen(cr, a.pen, a.style, a.patternLength);
         cairo_new_sub_path(cr);
         // Counter-clockwise on paper is clockwise with y down.
@@ -139,16 +149,31 @@ void drawStrokes(cairo_t* cr, const PageMapping& m, const HpglDrawing& d) {
     }
 }
 
-void drawLabels(cairo_t* cr, const PageMapping& m, const HpglDrawing& d, cairo_font_face_t* face) {
-    cairo_set_font_face(cr, face);
-    // The height of a capital letter of the font at size 1, to give the
-    // label's characters the label height.
+// The height of a capital letter of the font at size 1, to give the label's
+// characters the label height.
+double capitalRatio(cairo_t* cr) {
     cairo_set_font_size(cr, 1.0);
     cairo_text_extents_t capital;
     cairo_text_extents(cr, "H", &capital);
-    double capRatio = capital.height > 0.2 && capital.height < 1.5 ? capital.height : 0.73;
+    return capital.height > 0.2 && capital.height < 1.5 ? capital.height : 0.73;
+}
 
-    for (const HpglLabel& l : d.labels) {
+// The character of a label at `i` as UTF-8 (a control character, which has
+// no glyph, as a blank that takes its cell); `i` moves past it.
+std::string labelCharacter(std::string_view text, std::size_t& i) {
+    std::size_t n = sjisCharLength(text, i);
+    auto first = static_cast<unsigned char>(text[i]);
+    std::string ch = n == 1 && (first < 0x20 || first == 0x7F) ? std::string(" ") : sjisToUtf8(text.substr(i, n)).text;
+    i += n;
+    return ch;
+}
+
+void drawLabels(cairo_t* cr, const PageMapping& m, const HpglPlot& d, cairo_font_face_t* face) {
+    cairo_set_font_face(cr, face);
+    const double capRatio = capitalRatio(cr);
+
+    HpglEntityReader labels = readLabels(d);
+    for (HpglLabel l; nextLabel(labels, l);) {
         const PrintPen& p = printPen(l.pen);
         double h = l.height * kPointsPerUnit;
         if (!(h > 0)) continue;
@@ -168,14 +193,8 @@ void drawLabels(cairo_t* cr, const PageMapping& m, const HpglDrawing& d, cairo_f
         std::vector<cairo_text_cluster_t> clusters;
         double x = 0;
         for (std::size_t i = 0; i < l.text.size();) {
-            std::size_t n = sjisCharLength(l.text, i);
             double cell = labelCellWidth(l.text, i) * h;
-            // A control character has no glyph: it takes its cell as a blank.
-            auto first = static_cast<unsigned char>(l.text[i]);
-            std::string ch = n == 1 && (first < 0x20 || first == 0x7F)
-                                 ? std::string(" ")
-                                 : sjisToUtf8(std::string_view(l.text).substr(i, n)).text;
-            i += n;
+            std::string ch = labelCharacter(l.text, i);
             cairo_glyph_t* g = nullptr;
             int count = 0;
             if (cairo_scaled_font_text_to_glyphs(font, x, 0, ch.data(), static_cast<int>(ch.size()), &g, &count,
@@ -195,6 +214,59 @@ void drawLabels(cairo_t* cr, const PageMapping& m, const HpglDrawing& d, cairo_f
     }
 }
 
+std::string xmlNumber(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3f", v);
+    return buffer;
+}
+
+void appendXmlText(std::string& out, std::string_view utf8) {
+    for (char c : utf8) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+}
+
+// The labels of an SVG page as SVG text (so that they can be found, copied
+// and read by a machine): in the same font, each character in its cell, the
+// same size, direction and colour as on the PDF page.
+std::string svgLabels(cairo_t* cr, const PageMapping& m, const HpglPlot& d, cairo_font_face_t* face,
+                      const std::string& family) {
+    cairo_set_font_face(cr, face);
+    const double capRatio = capitalRatio(cr);
+    std::string out = "<g id=\"labels\" xml:space=\"preserve\">\n";
+    std::string familyText;
+    appendXmlText(familyText, family);
+    HpglEntityReader labels = readLabels(d);
+    for (HpglLabel l; nextLabel(labels, l);) {
+        const PrintPen& p = printPen(l.pen);
+        double h = l.height * kPointsPerUnit;
+        if (!(h > 0)) continue;
+        // The em of the font is h / capRatio high and 1.5 h wide.
+        double size = h / capRatio;
+        double stretch = 1.5 * h / size;
+        std::string xs, chars;
+        double x = 0;
+        for (std::size_t i = 0; i < l.text.size();) {
+            double cell = labelCellWidth(l.text, i) * h;
+            std::string ch = labelCharacter(l.text, i);
+            if (!xs.empty()) xs += ' ';
+            xs += xmlNumber(x / stretch);
+            appendXmlText(chars, ch);
+            x += cell;
+        }
+        out += "<text font-family=\"" + familyText + "\" font-size=\"" + xmlNumber(size) + "\" fill=\"rgb(" +
+               std::to_string(std::lround(p.red * 255)) + "," + std::to_string(std::lround(p.green * 255)) + "," +
+               std::to_string(std::lround(p.blue * 255)) + ")\" transform=\"translate(" + xmlNumber(m.x(l.position.x)) +
+               "," + xmlNumber(m.y(l.position.y)) + ") rotate(" + xmlNumber(-l.angleDegrees) + ") scale(" +
+               xmlNumber(stretch) + ",1)\" x=\"" + xs + "\" y=\"0\">" + chars + "</text>\n";
+    }
+    out += "</g>\n";
+    return out;
+}
+
 }  // namespace
 
 const PrintPen& printPen(int pen) {
@@ -202,7 +274,7 @@ const PrintPen& printPen(int pen) {
     return kPens[static_cast<std::size_t>(index)];
 }
 
-PdfPage pageOf(const HpglDrawing& d) {
+PdfPage pageOf(const HpglPlot& d) {
     PdfPage page;
     if (d.haveFrame) {
         // The frame, and on each side where the drawing goes beyond it, the
@@ -232,43 +304,104 @@ void releaseRendererResources() {
     FcFini();
 }
 
-PdfResult renderPdf(const HpglDrawing& drawing, const std::string& title) {
+PageFormat pageFormatOf(std::string_view path) {
+    auto endsWith = [&](std::string_view e) {
+        if (path.size() < e.size()) return false;
+        for (std::size_t i = 0; i < e.size(); ++i) {
+            char c = path[path.size() - e.size() + i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != e[i]) return false;
+        }
+        return true;
+    };
+    if (endsWith(".svg")) return PageFormat::Svg;
+    if (endsWith(".png")) return PageFormat::Png;
+    return PageFormat::Pdf;
+}
+
+void pngSize(const PdfPage& page, double dpi, long& width, long& height) {
+    double w = (static_cast<double>(page.box.high.x) - page.box.low.x) / kPlotterUnitsPerMm / 25.4 * dpi;
+    double h = (static_cast<double>(page.box.high.y) - page.box.low.y) / kPlotterUnitsPerMm / 25.4 * dpi;
+    width = std::max(1L, std::lround(w));
+    height = std::max(1L, std::lround(h));
+}
+
+namespace {
+
+// An image of at most this many pixels (a gigabyte of memory).
+constexpr double kMaxPngPixels = 256.0 * 1024 * 1024;
+
+}  // namespace
+
+PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat format, double dpi) {
     PdfResult result;
-    PdfPage page = pageOf(drawing);
+    PdfPage page = pageOf(plot);
     PageMapping m{page.box};
     double width = (static_cast<double>(page.box.high.x) - page.box.low.x) * kPointsPerUnit;
     double height = (static_cast<double>(page.box.high.y) - page.box.low.y) * kPointsPerUnit;
 
     std::string bytes;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendToString, &bytes, width, height);
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "hpglp");
+    cairo_surface_t* surface = nullptr;
+    if (format == PageFormat::Pdf) {
+        surface = cairo_pdf_surface_create_for_stream(appendToString, &bytes, width, height);
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "hpglp");
+    } else if (format == PageFormat::Svg) {
+        surface = cairo_svg_surface_create_for_stream(appendToString, &bytes, width, height);
+        cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
+    } else {
+        long pw = 0, ph = 0;
+        pngSize(page, dpi, pw, ph);
+        if (static_cast<double>(pw) * static_cast<double>(ph) > kMaxPngPixels || pw > 32767 || ph > 32767) {
+            result.error = "the image would be " + std::to_string(pw) + " x " + std::to_string(ph) +
+                           " pixels: too large (choose a lower --dpi)";
+            return result;
+        }
+        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(pw), static_cast<int>(ph));
+    }
     cairo_t* cr = cairo_create(surface);
+    if (format == PageFormat::Png) cairo_scale(cr, dpi / 72.0, dpi / 72.0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
 
-    drawStrokes(cr, m, drawing);
+    drawStrokes(cr, m, plot);
 
     LabelFont font;
-    if (!drawing.labels.empty() && findFont(font)) {
+    std::string svgText;
+    if (plot.labels > 0 && findFont(font)) {
         result.fontFile = font.file;
         result.fontHasKanji = font.hasKanji;
         cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(font.pattern);
-        drawLabels(cr, m, drawing, face);
+        if (format == PageFormat::Svg)
+            svgText = svgLabels(cr, m, plot, face, font.family);
+        else
+            drawLabels(cr, m, plot, face);
         cairo_font_face_destroy(face);
     }
 
     cairo_show_page(cr);
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
+    if (format == PageFormat::Png && status == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(surface);
+        status = cairo_surface_write_to_png_stream(surface, appendToString, &bytes);
+    }
     cairo_surface_finish(surface);
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
-        result.error = std::string("cannot render the PDF: ") + cairo_status_to_string(status);
+        result.error = std::string("cannot render the page: ") + cairo_status_to_string(status);
         return result;
+    }
+    if (!svgText.empty()) {
+        std::size_t end = bytes.rfind("</svg>");
+        if (end == std::string::npos) {
+            result.error = "cannot render the page: the SVG has no end";
+            return result;
+        }
+        bytes.insert(end, svgText);
     }
     result.bytes = std::move(bytes);
     result.ok = true;

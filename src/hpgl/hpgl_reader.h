@@ -1,6 +1,6 @@
 // The HP-GL reader: the small interpreter of the instructions the plot output
-// writes, shared by every output that is made from an .hpl file (the JWC
-// writer now; DXF and printer output later).
+// writes, shared by every output that is made from an .hpl file (JWC, DXF,
+// the printer's page).
 //
 // It is not a general HP-GL interpreter. It recognises a handful of
 // two-letter instructions, takes their parameters by position and keeps the
@@ -8,12 +8,14 @@
 // can be read: a number out of range makes its instruction do nothing, a file
 // cut off in the middle of an instruction ends with what is there.
 //
-// A file is read in passes, one per kind of output (HpglPass); each pass runs
-// its own set of instructions with its own position rules and hands out
-// events: lines, arcs, circles, labels and character sizes.
+// A file is read and tokenized once into a program (HpglProgram); the passes,
+// one per kind of output (HpglPass), walk that program, each running its own
+// set of instructions with its own position rules, and hand out events:
+// lines, arcs, circles, labels and character sizes.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -105,15 +107,10 @@ struct HpglReaderState {
     HpglPoint current;      // the current point
     HpglPoint last;         // last coordinate pair seen (arc pass)
     HpglPoint lastLineEnd;  // end of the last line handed out (line pass)
-    std::string labelText;  // Shift-JIS text collected since the last label ended
     float run = 0;          // "DI"
     float rise = 0;
     float charWidth = 0;    // "SI", centimetres
     float charHeight = 0;
-    // Label text read in this pass, and whether some was dropped at the
-    // limits below.
-    std::size_t labelBytesRead = 0;
-    bool labelTextCut = false;
 };
 
 // A label's text keeps at most this many bytes, and one pass reads at most
@@ -147,47 +144,103 @@ struct HpglEvent {
     float height = 0;
 };
 
-// A file cut into its instructions once; every pass reads this list.
-struct HpglToken {
-    std::uint64_t offset = 0;  // into the file's bytes
-    std::uint32_t length = 0;
-    std::uint32_t commands = 0;  // commandsOf the token
-    std::uint32_t instructionLength = 0;  // a label token: up to its "LB"; others: all
-    bool lineStart = false;      // the first token of its line (an empty line has one empty token)
+// ---------------------------------------------------------------------------
+// The program: a plot file read and tokenized once
+//
+// Every instruction that some pass acts on is kept, in the order of the file,
+// as a few 32-bit words: its instruction bits, the facts about its token the
+// passes test (length, a comma), its parameters already converted and, for
+// the pen-up that ends a label, the label's text. Tokens no pass acts on are
+// not kept. The label texts are collected here once, since the passes that
+// read them (header, text and string) collect them the same way; they lie in
+// one text area of the program, so the file's bytes are not needed any more.
+// "NR" is kept as the "PU;" it stands for (after an "IW" of the same token).
+
+// One instruction as the passes see it.
+struct HpglInstruction {
+    std::uint32_t commands = 0;  // HpglCommand bits
+    bool atLeast5 = false;       // the token is at least 5 characters long
+    bool atLeast6 = false;
+    bool hasComma = false;       // the instruction part holds a ","
+    bool injected = false;       // the "PU;" that ends a label at its line end (mode flag off)
+    HpglNumber p[4];             // parameters 1..4 (those the instruction needs; the rest 0)
+    HpglNumber spValue;          // "SP": the number after the first two characters
+    bool endsLabel = false;      // a pen-up while a character set is chosen
+    int labelCharSet = 0;        // then: the character set, and the text
+    std::string_view labelText;
 };
 
-struct HpglInstructions {
-    std::string_view bytes;  // the file; must outlive the list
-    std::vector<HpglToken> tokens;
+struct HpglProgram {
+    std::vector<std::uint32_t> code;
+    std::string text;  // the label texts, one after the other
+    bool labelsSpanLines = true;
+    // The first "IW" with four readable parameters.
+    bool haveFrame = false;
+    float frame[4] = {0, 0, 0, 0};
+    std::size_t instructions = 0;
+    std::size_t bytesRead = 0;
+    // Label text dropped at the reader's limits.
+    bool labelTextCut = false;
 };
 
-// Lines end with CR LF, LF or CR; each line is cut with nextToken.
-HpglInstructions splitHpgl(std::string_view bytes);
+// Reads the plot in pieces of any size, in order; `finish` after the last.
+struct HpglCompiler {
+    explicit HpglCompiler(bool labelsSpanLines);
+    void feed(std::string_view bytes);
+    HpglProgram finish();
 
-// One pass over a whole HP-GL file held in memory.
+    // Internal.
+    HpglProgram program;
+    std::string carry;  // the start of a line whose end has not been read yet
+    int charSet = 0;
+    std::size_t labelStart = 0;  // where the pending label's text starts in program.text
+    std::size_t labelBytesRead = 0;
+    void line(std::string_view line);
+    void token(std::string_view token, std::size_t labelAt);
+    void emit(HpglInstruction& ins, std::string_view instruction, std::size_t maxParameter);
+    void appendLabel(std::string_view token);
+    void takeLines(std::string_view& input, bool atEnd);
+};
+
+// A whole plot in memory, tokenized.
+HpglProgram compileHpgl(std::string_view bytes, bool labelsSpanLines);
+
+// A plot file read in pieces (memory for the program, not for the file). On
+// failure false and a one-line reason.
+bool readHpglFile(const std::string& path, bool labelsSpanLines, HpglProgram& program, std::string& error);
+
+// Walks the program: false at its end.
+struct HpglCursor {
+    const HpglProgram* program = nullptr;
+    std::size_t at = 0;
+};
+// Only instructions with one of the `wanted` bits are given; the injected
+// pen-ups only with `takesInjected`.
+bool nextInstruction(HpglCursor& cursor, HpglInstruction& ins, std::uint32_t wanted = ~0u,
+                     bool takesInjected = true);
+
+// The parameters 1..count of an instruction part at once, each as
+// readParameter would read it.
+void readParameters(std::string_view instruction, HpglNumber* out, int count);
+
+// One pass over a program.
 struct HpglReader {
     HpglPass pass = HpglPass::Header;
-    // On: a label continues over lines until "PU" (the plot output writes one
-    // "LB" line per character). Off: a label ends at the end of its line.
-    bool labelsSpanLines = true;
     HpglReaderState state;
 
     // Reading position (internal).
-    const HpglInstructions* file = nullptr;  // null: `owned`
-    HpglInstructions owned;
-    std::size_t nextToken = 0;
-    std::string_view token;
-    std::string_view instruction;
-    std::uint32_t tokenCommands = 0;
+    std::shared_ptr<const HpglProgram> owned;  // for a pass over bytes
+    HpglCursor cursor;
+    std::uint32_t wanted = 0;
+    bool takesInjected = true;
+    HpglInstruction ins;
     int nextHandler = 0;
-    bool haveToken = false;
-    bool injectedPenUp = false;
-    std::string takenLabel;
+    bool haveInstruction = false;
 };
 
-// A pass over `file`, which must outlive the reader (several passes can share
-// one list), or over bytes that are split for this pass alone.
-HpglReader startHpglPass(const HpglInstructions& file, HpglPass pass, bool labelsSpanLines);
+// A pass over `program`, which must outlive the reader (several passes
+// share one program), or over bytes tokenized for this pass alone.
+HpglReader startHpglPass(const HpglProgram& program, HpglPass pass);
 HpglReader startHpglPass(std::string_view bytes, HpglPass pass, bool labelsSpanLines);
 
 // The next event of the pass; false at the end of the file. Between two calls

@@ -1,4 +1,4 @@
-#include "jwc/dxf_writer.h"
+#include "hpgl/dxf_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,30 +10,11 @@
 #include "platform/sjis.h"
 
 namespace tavik {
+
+// ---------------------------------------------------------------------------
+// DXF
+
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-// Plotter units per centimetre of paper: the "SI" sizes are centimetres.
-constexpr double kPlotterUnitsPerCm = 400.0;
-// A label without any "SI" before it: the plot output's own character size.
-constexpr double kDefaultLabelHeightCm = 0.25;
-// "LT" without a pattern length: 4 % of the P1-P2 diagonal, as on a plotter.
-constexpr double kDefaultPatternPercent = 4.0;
-
-int penNumber(float pen, long& clamped) {
-    double p = std::nearbyint(static_cast<double>(pen));
-    if (!(p >= 1)) {
-        ++clamped;
-        return 1;
-    }
-    if (p > 255) {
-        ++clamped;
-        return 255;
-    }
-    return static_cast<int>(p);
-}
-
-double degrees(double radians) { return radians * 180.0 / kPi; }
 
 // An angle taken into 0 <= a < 360.
 double normalisedDegrees(double a) {
@@ -42,178 +23,6 @@ double normalisedDegrees(double a) {
     if (a >= 360.0) a -= 360.0;
     return a;
 }
-
-// The frame of the first complete "IW": P2 - P1, with P1 at the origin.
-bool readFrame(const HpglInstructions& file, HpglBox& frame) {
-    for (const HpglToken& t : file.tokens) {
-        if ((t.commands & kHpglIW) == 0) continue;
-        std::string_view token = file.bytes.substr(t.offset, t.length);
-        HpglNumber p[4];
-        bool valid = true;
-        for (int n = 0; n < 4; ++n) {
-            p[n] = readParameter(token, n + 1);
-            valid = valid && p[n].valid;
-        }
-        if (!valid) continue;
-        frame = HpglBox{};
-        frame.add(0, 0);
-        frame.add(static_cast<double>(p[2].value) - p[0].value, static_cast<double>(p[3].value) - p[1].value);
-        return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-HpglLineStyle lineStyleOf(float lineType) {
-    double n = std::fabs(std::nearbyint(static_cast<double>(lineType)));
-    if (n == 1) return HpglLineStyle::Solid;
-    if (n >= 4 && n <= 6) return HpglLineStyle::Chain;
-    return HpglLineStyle::Dashed;
-}
-
-double labelCellWidth(std::string_view text, std::size_t pos) {
-    if (pos >= text.size()) return 0;
-    if (sjisCharLength(text, pos) == 2) return 1.5;
-    if (text[pos] == ',' || text[pos] == '.') return 0.5;
-    return 0.75;
-}
-
-void HpglBox::add(double x, double y) {
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
-    auto fx = static_cast<float>(x);
-    auto fy = static_cast<float>(y);
-    if (empty) {
-        low = {fx, fy};
-        high = {fx, fy};
-        empty = false;
-        return;
-    }
-    low.x = std::min(low.x, fx);
-    low.y = std::min(low.y, fy);
-    high.x = std::max(high.x, fx);
-    high.y = std::max(high.y, fy);
-}
-
-void HpglBox::add(const HpglBox& other) {
-    if (other.empty) return;
-    add(other.low.x, other.low.y);
-    add(other.high.x, other.high.y);
-}
-
-HpglDrawing readHpglDrawing(std::string_view hpgl) {
-    HpglDrawing d;
-    const HpglInstructions file = splitHpgl(hpgl);
-    d.haveFrame = readFrame(file, d.frame);
-    // Pattern lengths are kept as percentages until the diagonal is known.
-    std::vector<double> strokePercent;
-    std::vector<double> arcPercent;
-    auto percentOf = [](float length) { return length > 0 ? static_cast<double>(length) : kDefaultPatternPercent; };
-
-    HpglEvent e;
-    HpglReader lines = startHpglPass(file, HpglPass::Line, true);
-    while (nextHpglEvent(lines, e)) {
-        if (e.kind != HpglEventKind::Line) continue;
-        HpglStroke s;
-        s.from = e.from;
-        s.to = e.to;
-        s.pen = penNumber(e.pen, d.clampedPens);
-        s.style = lineStyleOf(e.lineType);
-        d.strokes.push_back(s);
-        strokePercent.push_back(percentOf(e.lineTypeLength));
-        d.extents.add(s.from.x, s.from.y);
-        d.extents.add(s.to.x, s.to.y);
-    }
-
-    HpglReader arcs = startHpglPass(file, HpglPass::Arc, true);
-    while (nextHpglEvent(arcs, e)) {
-        HpglArc a;
-        if (e.kind == HpglEventKind::Circle) {
-            a.centre = e.to;
-            a.radius = std::fabs(static_cast<double>(e.radius));
-            a.circle = true;
-        } else if (e.kind == HpglEventKind::Arc) {
-            // From the current point about the centre; a negative sweep
-            // turns clockwise, which is the same arc run the other way.
-            double dx = static_cast<double>(e.from.x) - e.to.x;
-            double dy = static_cast<double>(e.from.y) - e.to.y;
-            double sweep = e.sweep;
-            a.centre = e.to;
-            a.radius = std::sqrt(dx * dx + dy * dy);
-            if (sweep == 0) continue;
-            if (std::fabs(sweep) >= 360) {
-                a.circle = true;
-            } else {
-                double start = degrees(std::atan2(dy, dx));
-                if (sweep < 0) {
-                    start += sweep;
-                    sweep = -sweep;
-                }
-                a.startDegrees = normalisedDegrees(start);
-                a.sweepDegrees = sweep;
-            }
-        } else {
-            continue;
-        }
-        if (!(a.radius > 0) || !std::isfinite(a.radius)) continue;  // draws nothing
-        a.pen = penNumber(e.pen, d.clampedPens);
-        a.style = lineStyleOf(e.lineType);
-        d.arcs.push_back(a);
-        arcPercent.push_back(percentOf(e.lineTypeLength));
-        d.extents.add(a.centre.x - a.radius, a.centre.y - a.radius);
-        d.extents.add(a.centre.x + a.radius, a.centre.y + a.radius);
-    }
-
-    HpglReader texts = startHpglPass(file, HpglPass::Text, true);
-    while (nextHpglEvent(texts, e)) {
-        if (e.kind != HpglEventKind::Label) continue;
-        // The last "SI" before the label's end belongs to its last character:
-        // a double-byte one is as wide as the label height, a single-byte one
-        // as high.
-        double heightCm = e.charSet == 2 ? e.width : e.height;
-        if (!(heightCm > 0) || !std::isfinite(heightCm)) heightCm = kDefaultLabelHeightCm;
-        HpglLabel l;
-        l.position = e.from;
-        l.height = heightCm * kPlotterUnitsPerCm;
-        // "DI" 0,0 is no direction: the plotter keeps its default, along +x.
-        double angle = (e.run == 0 && e.rise == 0) ? 0.0 : std::atan2(static_cast<double>(e.rise), e.run);
-        l.angleDegrees = degrees(angle);
-        for (std::size_t i = 0; i < e.text.size(); i += sjisCharLength(e.text, i))
-            l.length += labelCellWidth(e.text, i) * l.height;
-        double ux = std::cos(angle);
-        double uy = std::sin(angle);
-        // The pen stands after the last character: a label without a move
-        // of its own goes on from there.
-        texts.state.current = {static_cast<float>(l.position.x + l.length * ux),
-                               static_cast<float>(l.position.y + l.length * uy)};
-        if (e.text.empty()) continue;
-        l.text = std::string(e.text);
-        l.pen = penNumber(e.pen, d.clampedPens);
-        // A double-byte character stands 1.12 heights high.
-        double vx = -uy * l.height * 1.12;
-        double vy = ux * l.height * 1.12;
-        d.extents.add(l.position.x, l.position.y);
-        d.extents.add(l.position.x + vx, l.position.y + vy);
-        d.extents.add(texts.state.current.x, texts.state.current.y);
-        d.extents.add(texts.state.current.x + vx, texts.state.current.y + vy);
-        d.labels.push_back(std::move(l));
-    }
-
-    HpglBox reference = d.haveFrame ? d.frame : d.extents;
-    double diagonal = 0;
-    if (!reference.empty)
-        diagonal = std::hypot(static_cast<double>(reference.high.x) - reference.low.x,
-                              static_cast<double>(reference.high.y) - reference.low.y);
-    if (!(diagonal > 0)) diagonal = kPlotterUnitsPerMm * 100;  // nothing to measure: 10 cm
-    for (std::size_t i = 0; i < d.strokes.size(); ++i) d.strokes[i].patternLength = strokePercent[i] / 100 * diagonal;
-    for (std::size_t i = 0; i < d.arcs.size(); ++i) d.arcs[i].patternLength = arcPercent[i] / 100 * diagonal;
-    return d;
-}
-
-// ---------------------------------------------------------------------------
-// DXF
-
-namespace {
 
 // Group values as DXF wants them.
 std::string realText(double v) {
@@ -225,10 +34,8 @@ std::string realText(double v) {
     return s.substr(0, last + 1);
 }
 
-std::string integerText(long v) {
-    std::string s = formatWithPattern("####################", {static_cast<double>(v)});
-    return s.substr(s.find_first_not_of(' '));
-}
+// A whole number in plain decimal digits.
+std::string integerText(long v) { return std::to_string(v); }
 
 std::string handleText(unsigned long h) {
     static const char digits[] = "0123456789ABCDEF";
@@ -273,9 +80,29 @@ std::string layerName(int pen) { return "PEN" + integerText(pen); }
 struct DxfWriter {
     std::string out;
     unsigned long nextHandle = 0x20;  // the fixed objects take the handles below
+    DxfOutput* sink = nullptr;  // where full pieces of `out` go
+    bool failed = false;
+
+    void flushIfFull() {
+        if (sink && out.size() >= (1u << 16)) flush();
+    }
+    void flush() {
+        if (!sink) return;
+        if (!failed && !out.empty() && !sink->write(sink->closure, out)) failed = true;
+        out.clear();
+    }
 
     void group(int code, std::string_view value) {
-        out += formatWithPattern("###", {code});
+        // A group code is a whole number 0..999, right-aligned in three
+        // characters (the pattern "###").
+        char c[3] = {' ', ' ', ' '};
+        int v = code;
+        for (int k = 2; k >= 0; --k) {
+            c[k] = static_cast<char>('0' + v % 10);
+            v /= 10;
+            if (v == 0) break;
+        }
+        out.append(c, 3);
         out += "\r\n";
         out += value;
         out += "\r\n";
@@ -613,62 +440,22 @@ void writeObjects(DxfWriter& w, const HpglBox& limits) {
 
 }  // namespace
 
-DxfFile buildDxf(const HpglDrawing& d) {
-    DxfFile f;
+bool writeDxf(const HpglPlot& d, DxfOutput& output, DxfCounts* counts) {
+    DxfCounts n;
     std::vector<int> pens;
-    {
-        std::map<int, bool> used;
-        for (const HpglStroke& s : d.strokes) used[s.pen] = true;
-        for (const HpglArc& a : d.arcs) used[a.pen] = true;
-        for (const HpglLabel& l : d.labels) used[l.pen] = true;
-        for (const auto& [pen, yes] : used) pens.push_back(pen);
-    }
+    for (int pen = 1; pen <= 255; ++pen)
+        if (d.pensUsed[static_cast<std::size_t>(pen)]) pens.push_back(pen);
     HpglBox limits = d.haveFrame ? d.frame : d.extents;
     if (limits.empty) limits.add(0, 0);
     HpglBox view = limits;
     view.add(d.extents);
 
+    // The tables and blocks come after the header, which holds the handle
+    // seed: the handle after the last entity.
     DxfWriter body;
     writeTables(body, pens, view);
     writeBlocks(body);
-
-    body.group(0, "SECTION");
-    body.group(2, "ENTITIES");
-    for (const HpglStroke& s : d.strokes) {
-        entityStart(body, "LINE", s.pen, s.style, s.patternLength);
-        body.group(100, "AcDbLine");
-        body.point(10, mm(s.from.x), mm(s.from.y));
-        body.point(11, mm(s.to.x), mm(s.to.y));
-        ++f.lines;
-    }
-    for (const HpglArc& a : d.arcs) {
-        entityStart(body, a.circle ? "CIRCLE" : "ARC", a.pen, a.style, a.patternLength);
-        body.group(100, "AcDbCircle");
-        body.point(10, mm(a.centre.x), mm(a.centre.y));
-        body.real(40, a.radius / kPlotterUnitsPerMm);
-        if (a.circle) {
-            ++f.circles;
-            continue;
-        }
-        body.group(100, "AcDbArc");
-        body.real(50, a.startDegrees);
-        body.real(51, normalisedDegrees(a.startDegrees + a.sweepDegrees));
-        ++f.arcs;
-    }
-    for (const HpglLabel& l : d.labels) {
-        entityStart(body, "TEXT", l.pen, HpglLineStyle::Solid, 0);
-        body.group(100, "AcDbText");
-        body.point(10, mm(l.position.x), mm(l.position.y));
-        body.real(40, l.height / kPlotterUnitsPerMm);
-        body.group(1, textValue(l.text));
-        body.real(50, normalisedDegrees(l.angleDegrees));
-        body.group(7, "TAVIK");
-        body.group(100, "AcDbText");
-        ++f.texts;
-    }
-    body.group(0, "ENDSEC");
-    writeObjects(body, limits);
-    body.group(0, "EOF");
+    const unsigned long seed = body.nextHandle + static_cast<unsigned long>(d.strokes + d.arcs + d.labels);
 
     DxfWriter head;
     head.group(0, "SECTION");
@@ -701,7 +488,7 @@ DxfFile buildDxf(const HpglDrawing& d) {
     head.group(9, "$MEASUREMENT");
     head.integer(70, 1);  // metric
     head.group(9, "$HANDSEED");
-    head.handle(5, body.nextHandle);
+    head.handle(5, seed);
     head.group(0, "ENDSEC");
     head.group(0, "SECTION");
     head.group(2, "CLASSES");
@@ -714,9 +501,79 @@ DxfFile buildDxf(const HpglDrawing& d) {
     head.integer(281, 0);
     head.group(0, "ENDSEC");
 
-    f.bytes = std::move(head.out);
-    f.bytes += body.out;
+    head.out += body.out;
+    body.out = std::move(head.out);
+    body.sink = &output;
+
+    body.group(0, "SECTION");
+    body.group(2, "ENTITIES");
+    HpglEntityReader strokes = readStrokes(d);
+    for (HpglStroke s; nextStroke(strokes, s);) {
+        entityStart(body, "LINE", s.pen, s.style, s.patternLength);
+        body.group(100, "AcDbLine");
+        body.point(10, mm(s.from.x), mm(s.from.y));
+        body.point(11, mm(s.to.x), mm(s.to.y));
+        ++n.lines;
+        body.flushIfFull();
+    }
+    HpglEntityReader arcs = readArcs(d);
+    for (HpglArc a; nextArc(arcs, a);) {
+        entityStart(body, a.circle ? "CIRCLE" : "ARC", a.pen, a.style, a.patternLength);
+        body.group(100, "AcDbCircle");
+        body.point(10, mm(a.centre.x), mm(a.centre.y));
+        body.real(40, a.radius / kPlotterUnitsPerMm);
+        if (a.circle) {
+            ++n.circles;
+        } else {
+            body.group(100, "AcDbArc");
+            body.real(50, a.startDegrees);
+            body.real(51, normalisedDegrees(a.startDegrees + a.sweepDegrees));
+            ++n.arcs;
+        }
+        body.flushIfFull();
+    }
+    HpglEntityReader labels = readLabels(d);
+    for (HpglLabel l; nextLabel(labels, l);) {
+        entityStart(body, "TEXT", l.pen, HpglLineStyle::Solid, 0);
+        body.group(100, "AcDbText");
+        body.point(10, mm(l.position.x), mm(l.position.y));
+        body.real(40, l.height / kPlotterUnitsPerMm);
+        body.group(1, textValue(l.text));
+        body.real(50, normalisedDegrees(l.angleDegrees));
+        body.group(7, "TAVIK");
+        body.group(100, "AcDbText");
+        ++n.texts;
+        body.flushIfFull();
+    }
+    body.group(0, "ENDSEC");
+    writeObjects(body, limits);
+    body.group(0, "EOF");
+    body.flush();
+    if (counts) *counts = n;
+    // The measuring walk and this one read the same program the same way.
+    return !body.failed && body.nextHandle == seed;
+}
+
+DxfFile buildDxf(const HpglPlot& plot) {
+    DxfFile f;
+    DxfOutput out;
+    out.closure = &f.bytes;
+    out.write = [](void* closure, std::string_view piece) {
+        static_cast<std::string*>(closure)->append(piece);
+        return true;
+    };
+    DxfCounts n;
+    writeDxf(plot, out, &n);
+    f.lines = n.lines;
+    f.arcs = n.arcs;
+    f.circles = n.circles;
+    f.texts = n.texts;
     return f;
+}
+
+DxfFile buildDxf(std::string_view hpgl) {
+    HpglProgram program = compileHpgl(hpgl, true);
+    return buildDxf(measureHpglPlot(program));
 }
 
 }  // namespace tavik

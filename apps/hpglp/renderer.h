@@ -1,9 +1,12 @@
-// The printer's page: an HP-GL drawing rendered as a vector PDF with cairo.
+// The printer's page: an HP-GL plot rendered with cairo as a vector PDF (for
+// the printer and for files), an SVG or a PNG image: the same drawing and
+// the same fonts on each.
 #pragma once
 
 #include <string>
+#include <string_view>
 
-#include "jwc/dxf_writer.h"
+#include "hpgl/plot_entities.h"
 
 namespace tavik {
 
@@ -24,7 +27,7 @@ struct PdfPage {
     bool grownBeyondFrame = false;
 };
 
-PdfPage pageOf(const HpglDrawing& drawing);
+PdfPage pageOf(const HpglPlot& plot);
 
 struct PdfResult {
     bool ok = false;
@@ -34,12 +37,22 @@ struct PdfResult {
     bool fontHasKanji = false;
 };
 
-// Renders the drawing on one page of its size. Strokes, arcs and circles are
+enum class PageFormat { Pdf, Svg, Png };
+
+// The format a file name asks for by its extension (any case): ".svg",
+// ".png", else PDF.
+PageFormat pageFormatOf(std::string_view path);
+
+// Renders the plot on one page of its size (a PNG at `dpi` pixels per inch). Strokes, arcs and circles are
 // stroked in their pen's width and colour with round ends, dashed and chain
 // lines with their pattern; every label is set as text in a Japanese font
 // (found through fontconfig: IPA Gothic, Noto Sans CJK JP, or any font for
 // Japanese), each character in the cell the plotter gives it.
-PdfResult renderPdf(const HpglDrawing& drawing, const std::string& title);
+PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat format = PageFormat::Pdf,
+                     double dpi = 300);
+
+// The size in pixels of the PNG of a page at `dpi`.
+void pngSize(const PdfPage& page, double dpi, long& width, long& height);
 
 // Gives back what cairo and fontconfig keep for the whole process (their
 // font caches); called once, at the end, when nothing is rendered any more.

@@ -1,0 +1,99 @@
+#include "platform/output_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/files.h"
+
+namespace tavik {
+namespace {
+
+std::string reasonFor(const std::string& what, const std::string& path, int err) {
+    return what + " " + path + ": " + std::strerror(err);
+}
+
+std::string temporaryFor(const std::string& path) {
+    unsigned int r = 0;
+    if (::getrandom(&r, sizeof r, 0) != static_cast<ssize_t>(sizeof r))
+        r = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(::time(nullptr));
+    return directoryPart(path) + "." + namePart(path) + ".tmp" + std::to_string(r % 1000000);
+}
+
+}  // namespace
+
+bool openOutputFile(const std::string& path, OutputFile& file, std::string& error) {
+    file = OutputFile{};
+    file.path = path;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        file.temporary = temporaryFor(path);
+        file.fd = ::open(systemPath(file.temporary).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file.fd >= 0) return true;
+        if (errno != EEXIST) break;
+    }
+    error = reasonFor("cannot create", file.temporary, errno);
+    file.temporary.clear();
+    return false;
+}
+
+bool writeOutputFile(OutputFile& file, std::string_view bytes) {
+    if (file.failed || file.fd < 0) return false;
+    FileFaults& faults = fileFaults();
+    if (++faults.writes == faults.failWriteAt) {
+        file.failed = true;
+        file.error = reasonFor("cannot write", file.temporary, EIO);
+        return false;
+    }
+    while (!bytes.empty()) {
+        ssize_t n = ::write(file.fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            file.failed = true;
+            file.error = reasonFor("cannot write", file.temporary, errno);
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void abandonOutputFile(OutputFile& file) {
+    if (file.fd >= 0) ::close(file.fd);
+    file.fd = -1;
+    if (!file.temporary.empty()) ::unlink(systemPath(file.temporary).c_str());
+    file.temporary.clear();
+}
+
+bool commitOutputFile(OutputFile& file, std::string& error) {
+    if (file.failed || file.fd < 0) {
+        error = file.error.empty() ? reasonFor("cannot write", file.path, EIO) : file.error;
+        abandonOutputFile(file);
+        return false;
+    }
+    if (::fsync(file.fd) != 0 || ::close(file.fd) != 0) {
+        error = reasonFor("cannot write", file.temporary, errno);
+        file.fd = -1;
+        abandonOutputFile(file);
+        return false;
+    }
+    file.fd = -1;
+    FileFaults& faults = fileFaults();
+    int e = 0;
+    if (++faults.renames == faults.failRenameAt)
+        e = EIO;
+    else if (::rename(systemPath(file.temporary).c_str(), systemPath(file.path).c_str()) != 0)
+        e = errno;
+    if (e != 0) {
+        error = reasonFor("cannot replace", file.path, e);
+        abandonOutputFile(file);
+        return false;
+    }
+    file.temporary.clear();
+    return true;
+}
+
+}  // namespace tavik

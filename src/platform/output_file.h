@@ -1,0 +1,31 @@
+// A file written in pieces that replaces its old version only when it is
+// complete: the pieces go to a temporary file beside it, which is flushed to
+// the disk and renamed into place. For outputs too large to be held whole
+// in memory first (writeFileAtomically takes the whole contents).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavik {
+
+struct OutputFile {
+    std::string path;  // the file to replace
+    std::string temporary;
+    int fd = -1;
+    bool failed = false;
+    std::string error;  // the first failure, one line
+};
+
+// Creates the temporary file for `path`. False with a one-line reason.
+bool openOutputFile(const std::string& path, OutputFile& file, std::string& error);
+// False once a write has failed (the reason stays in `file.error`).
+bool writeOutputFile(OutputFile& file, std::string_view bytes);
+// Flushes, closes and renames the temporary into place; on any failure the
+// temporary is removed, the old file left as it was, and false returned
+// with the reason.
+bool commitOutputFile(OutputFile& file, std::string& error);
+// Removes the temporary (nothing is replaced).
+void abandonOutputFile(OutputFile& file);
+
+}  // namespace tavik
