@@ -111,9 +111,6 @@ TEST(ManPages, LintCleanWithEverySection) {
 }
 
 TEST(ManPages, EachCommandsHelpListsTheOptionsOfItsPage) {
-    // Options a page describes ahead of its command: hpglp's --dpi arrives
-    // with its SVG and PNG output.
-    const std::map<std::string, std::set<std::string>> ahead = {{"hpglp", {"--dpi"}}};
     int commands = 0;
     for (const fs::path& p : manPages()) {
         if (p.extension() != ".1") continue;
@@ -127,11 +124,7 @@ TEST(ManPages, EachCommandsHelpListsTheOptionsOfItsPage) {
         std::set<std::string> fromMan = manOptions(readFile(p));
         EXPECT_TRUE(fromHelp.count("--help")) << name;
         for (const std::string& o : fromHelp) EXPECT_TRUE(fromMan.count(o)) << name << ": " << o << " is not in its man page";
-        for (const std::string& o : fromMan) {
-            auto a = ahead.find(name);
-            if (a != ahead.end() && a->second.count(o)) continue;
-            EXPECT_TRUE(fromHelp.count(o)) << name << ": " << o << " is not in its --help";
-        }
+        for (const std::string& o : fromMan) EXPECT_TRUE(fromHelp.count(o)) << name << ": " << o << " is not in its --help";
     }
     EXPECT_GE(commands, 4);
 }
