@@ -392,17 +392,80 @@ void TerminalConsole::present(const ScreenModel& model) {
     redraw();
 }
 
+ImageSupport TerminalConsole::imageSupport() {
+    ImageSupport support;
+    if (!running_) return support;
+    const bool forced = forcedInlineImageProtocol(support.protocol);
+    winsize ws{};
+    if (::ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+        support.cellWidth = ws.ws_xpixel / ws.ws_col;
+        support.cellHeight = ws.ws_ypixel / ws.ws_row;
+    }
+    const bool askProtocol = !forced && !protocolAsked_;
+    const bool askSize = support.cellWidth == 0 && !sizeAsked_;
+    if (askProtocol || askSize) {
+        writeOut(terminalQueries(askProtocol, askSize));
+        TerminalReplies replies;
+        std::string bytes, typed;
+        const int steps = std::max(1, imageQueryTimeoutMs / 10);
+        for (int step = 0; step < steps && !replies.answered; ++step) {
+            pollfd pfd{in_, POLLIN, 0};
+            int rc = ::poll(&pfd, 1, 10);
+            if (rc < 0 && errno != EINTR) break;
+            if (rc <= 0) continue;
+            char buf[512];
+            ssize_t n = ::read(in_, buf, sizeof buf);
+            if (n <= 0) break;
+            bytes.append(buf, static_cast<std::size_t>(n));
+            parseTerminalReplies(bytes, replies, typed);
+        }
+        typed += bytes;  // an unfinished sequence is the keyboard's
+        if (!typed.empty()) {
+            std::vector<KeyEvent> out;
+            feedKeyBytes(decoder_, typed, out);
+            for (auto& e : out) keys_.push_back(std::move(e));
+        }
+        if (askProtocol) {
+            protocolAsked_ = true;
+            askedProtocol_ = !replies.answered ? detectInlineImageProtocol()
+                             : replies.kitty   ? InlineImageProtocol::Kitty
+                             : replies.sixel   ? InlineImageProtocol::Sixel
+                                               : InlineImageProtocol::None;
+        }
+        if (askSize) {
+            sizeAsked_ = true;
+            if (replies.cellWidth > 0 && replies.cellHeight > 0) {
+                askedCellWidth_ = replies.cellWidth;
+                askedCellHeight_ = replies.cellHeight;
+            } else if (replies.areaWidth > 0 && replies.areaHeight > 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+                askedCellWidth_ = replies.areaWidth / ws.ws_col;
+                askedCellHeight_ = replies.areaHeight / ws.ws_row;
+            }
+        }
+        // Whatever a terminal showed of a query it did not know is drawn over.
+        view_.valid = false;
+    }
+    if (!forced) support.protocol = askedProtocol_;
+    if (support.cellWidth == 0) {
+        support.cellWidth = askedCellWidth_;
+        support.cellHeight = askedCellHeight_;
+    }
+    return support;
+}
+
 bool TerminalConsole::showImage(std::string_view terminalBytes) {
     if (!running_ || !sizeFits()) return false;
     redraw();
     std::string out = "\x1b" "7";  // keep cursor and colours
     out += terminalBytes;
     out += "\x1b" "8";
+    shownImage_ = out;
     writeOut(out);
     return true;
 }
 
 void TerminalConsole::imageDone(std::string_view terminalBytes) {
+    shownImage_.clear();
     if (!running_) return;
     writeOut(std::string(terminalBytes));
     view_.valid = false;
@@ -420,6 +483,8 @@ std::string TerminalConsole::readKey(bool wait) {
             view_ = TerminalView{};
             tooSmallShown_ = false;
             redraw();
+            // The full redraw has cleared a shown image: it goes up again.
+            if (!shownImage_.empty() && !tooSmallShown_) writeOut(shownImage_);
         }
         bool blocked = running_ && !sizeFits();  // nothing is typed blind into a screen that cannot be seen
         if (!keys_.empty() && !blocked) {

@@ -67,11 +67,20 @@ public:
     void setMode(int mode) override { mode_ = mode; }
     void bell() override;
     bool interactive() const override { return true; }
+    // The protocol: TAVIK_IMAGES when set, else the terminal's own answer
+    // (kitty graphics query, Primary Device Attributes listing 4 for sixel),
+    // else the environment when the terminal does not answer. The cell size:
+    // the pixel fields of the window size, else the terminal's answer to
+    // CSI 16 t / CSI 14 t. Asked once, waiting at most imageQueryTimeoutMs;
+    // keys typed meanwhile are kept.
+    ImageSupport imageSupport() override;
     bool showImage(std::string_view terminalBytes) override;
     void imageDone(std::string_view terminalBytes) override;
 
     // How long a lone ESC waits for the rest of a sequence, in milliseconds.
     int escapeTimeoutMs = 100;
+    // How long the terminal's answers to the image queries are awaited.
+    int imageQueryTimeoutMs = 300;
 
 private:
     bool sizeFits() const;
@@ -89,6 +98,11 @@ private:
     bool tooSmallShown_ = false;
     bool inputEnded_ = false;
     int waitsAfterEnd_ = 0;
+    bool protocolAsked_ = false;
+    InlineImageProtocol askedProtocol_ = InlineImageProtocol::None;
+    bool sizeAsked_ = false;
+    int askedCellWidth_ = 0, askedCellHeight_ = 0;
+    std::string shownImage_;  // what showImage sent, sent again after a full redraw
 };
 
 }  // namespace tavik

@@ -19,7 +19,7 @@ namespace {
 class PreviewOnTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        winsize ws{25, 80, 0, 0};
+        winsize ws{25, 80, 640, 400};  // 8 x 16 pixel cells: no size query
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
         rasterPoint(preview, 10, 10, 4);
