@@ -48,15 +48,16 @@ void appendNumber(std::string& out, int v) {
 }
 
 // The raster at width x height: each pixel the first colour other than 0 in
-// the source pixels it covers (at least one), row by row.
+// the source pixels it covers, partly or wholly (so every source pixel is
+// seen by at least one), row by row.
 std::vector<std::uint8_t> scaledPixels(const Raster& raster, int width, int height) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     for (int y = 0; y < height; ++y) {
         const int y0 = y * kRasterHeight / height;
-        const int y1 = std::max(y0 + 1, (y + 1) * kRasterHeight / height);
+        const int y1 = std::max(y0 + 1, ((y + 1) * kRasterHeight + height - 1) / height);
         for (int x = 0; x < width; ++x) {
             const int x0 = x * kRasterWidth / width;
-            const int x1 = std::max(x0 + 1, (x + 1) * kRasterWidth / width);
+            const int x1 = std::max(x0 + 1, ((x + 1) * kRasterWidth + width - 1) / width);
             std::uint8_t colour = 0;
             for (int sy = y0; sy < y1 && colour == 0; ++sy)
                 for (int sx = x0; sx < x1 && colour == 0; ++sx)
