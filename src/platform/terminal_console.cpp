@@ -181,7 +181,7 @@ int ansiColour(int code) {
     return map[code & 7];
 }
 
-std::string renderScreen(const ScreenModel& model, TerminalView& view) {
+std::string renderScreen(const ScreenModel& model, TerminalView& view, bool sjisOutput) {
     std::string out;
     int atRow = 0, atColumn = 0;
     bool full = !view.valid;
@@ -241,7 +241,13 @@ std::string renderScreen(const ScreenModel& model, TerminalView& view) {
             // not known, after a double-byte glyph or at the right margin).
             atRow = r + 1;
             atColumn = pair || c + width >= kScreenColumns ? 0 : c + width + 1;
-            if (pair) {
+            if (pair && sjisOutput) {
+                // Two bytes, two columns on a Shift-JIS terminal.
+                char bytes[2] = {cell.byte, now[c + 1].byte};
+                DisplayGlyph g = displayGlyph(std::string_view(bytes, 2));
+                out += g.utf8 == "??" ? std::string("??") : displaySjis(std::string_view(bytes, 2));
+                needPosition = true;
+            } else if (pair) {
                 char bytes[2] = {cell.byte, now[c + 1].byte};
                 DisplayGlyph g = displayGlyph(std::string_view(bytes, 2));
                 if (!g.wide && g.utf8 != "??") {
@@ -254,6 +260,9 @@ std::string renderScreen(const ScreenModel& model, TerminalView& view) {
                 needPosition = true;
             } else if (cell.trail) {
                 out += ' ';  // half of a character whose first half is gone
+            } else if (sjisOutput) {
+                DisplayGlyph g = displayGlyph(std::string_view(&cell.byte, 1));
+                out += g.utf8 == "?" ? std::string("?") : displaySjis(std::string_view(&cell.byte, 1));
             } else {
                 out += displayGlyph(std::string_view(&cell.byte, 1)).utf8;
             }
@@ -290,7 +299,9 @@ std::string renderScreen(const ScreenModel& model, TerminalView& view) {
     return out;
 }
 
-TerminalConsole::TerminalConsole(int inFd, int outFd) : in_(inFd), out_(outFd) {}
+TerminalConsole::TerminalConsole(int inFd, int outFd, bool sjisTerminal) : in_(inFd), out_(outFd), sjis_(sjisTerminal) {
+    decoder_.sjisInput = sjisTerminal;
+}
 
 TerminalConsole::~TerminalConsole() { stop(); }
 
@@ -384,7 +395,7 @@ void TerminalConsole::redraw() {
         return;
     }
     tooSmallShown_ = false;
-    writeOut(renderScreen(lastModel_, view_));
+    writeOut(renderScreen(lastModel_, view_, sjis_));
 }
 
 void TerminalConsole::present(const ScreenModel& model) {

@@ -17,6 +17,7 @@
 
 #include "platform/console_backend.h"
 #include "platform/key_decoder.h"
+#include "platform/plain_console.h"
 
 namespace tavik {
 
@@ -36,8 +37,9 @@ struct TerminalView {
 // Every run of changed cells is positioned explicitly, and so is the cell
 // after every double-byte character, so that a glyph the terminal draws at
 // another width can never shift the rest of a row. Nothing is sent when
-// nothing changed.
-std::string renderScreen(const ScreenModel& model, TerminalView& view);
+// nothing changed. Characters are sent as UTF-8, or with `sjisOutput` as
+// the Shift-JIS bytes they are (a terminal under a Shift-JIS locale).
+std::string renderScreen(const ScreenModel& model, TerminalView& view, bool sjisOutput = false);
 
 // The ANSI colour number (0..7) of a colour code of the console (0 black,
 // 1 blue, 2 red, 3 magenta, 4 green, 5 cyan, 6 yellow, 7 white).
@@ -45,7 +47,9 @@ int ansiColour(int colourCode);
 
 class TerminalConsole : public ConsoleBackend {
 public:
-    explicit TerminalConsole(int inFd = 0, int outFd = 1);
+    // `sjisTerminal`: the terminal sends and shows Shift-JIS rather than
+    // UTF-8, as the locale's character set (nl_langinfo(CODESET)) says.
+    explicit TerminalConsole(int inFd = 0, int outFd = 1, bool sjisTerminal = localeUsesShiftJis());
     ~TerminalConsole() override;
     TerminalConsole(const TerminalConsole&) = delete;
     TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -89,6 +93,7 @@ private:
 
     int in_;
     int out_;
+    bool sjis_;
     bool running_ = false;
     int mode_ = 0;
     KeyDecoder decoder_;

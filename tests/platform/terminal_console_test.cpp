@@ -69,6 +69,21 @@ TEST_F(Render, DoubleByteCharacters) {
     EXPECT_EQ(renderScreen(model, view), "\x1b[2;1H  \x1b[2;1H\xe2\x97\x8b\x1b[2;3Hz\x1b[1;1H");
 }
 
+// A terminal under a Shift-JIS locale is sent the bytes as they are: 漢 as
+// 8a bf (two columns), ｱ as b1, ○ without the blanks a UTF-8 terminal gets.
+TEST_F(Render, ShiftJisTerminalGetsShiftJisBytes) {
+    put(1, 1, '\x8a');
+    put(1, 2, '\xbf', true);
+    put(1, 3, '\xb1');
+    put(2, 1, '\x81');
+    put(2, 2, '\x9b', true);
+    put(2, 3, '\x07');  // a control byte is still a blank
+    TerminalView utf8View = view;
+    EXPECT_EQ(renderScreen(model, view, true), "\x1b[1;1H\x8a\xbf\x1b[1;3H\xb1\x1b[2;1H\x81\x9b\x1b[2;3H \x1b[1;1H");
+    EXPECT_EQ(renderScreen(model, utf8View),
+              "\x1b[1;1H\xe6\xbc\xa2\x1b[1;3H\xef\xbd\xb1\x1b[2;1H  \x1b[2;1H\xe2\x97\x8b\x1b[2;3H \x1b[1;1H");
+}
+
 TEST_F(Render, ControlBytesNeverReachTheTerminal) {
     put(1, 1, '\x1b');
     put(1, 2, '\x07');
@@ -178,6 +193,31 @@ TEST_F(Pty, RawModeKeysAndRestore) {
     termios back = settings();
     EXPECT_TRUE(back.c_lflag & ICANON);
     EXPECT_TRUE(back.c_lflag & ECHO);
+}
+
+// Keys from a Shift-JIS terminal: 漢ｱ arrives as 8a bf b1, two keys; the
+// same bytes from a UTF-8 terminal are no text and are refused.
+TEST_F(Pty, ShiftJisTerminalKeys) {
+    open();
+    {
+        TerminalConsole t(slave, slave, true);
+        std::string error;
+        ASSERT_TRUE(t.start(error)) << error;
+        drain();
+        type("\x8a\xbf\xb1");
+        EXPECT_EQ(t.readKey(true), "\x8a\xbf");
+        EXPECT_EQ(t.readKey(true), "\xb1");
+        t.stop();
+    }
+    TerminalConsole t(slave, slave, false);
+    std::string error;
+    ASSERT_TRUE(t.start(error)) << error;
+    t.escapeTimeoutMs = 20;
+    drain();
+    type("\x8a\xbf\xb1" "a");
+    EXPECT_EQ(t.readKey(true), "a");
+    EXPECT_NE(drain().find('\a'), std::string::npos);
+    t.stop();
 }
 
 TEST_F(Pty, TooSmallIsRefusedAndTheTerminalLeftAlone) {
