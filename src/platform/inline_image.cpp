@@ -108,6 +108,8 @@ std::string terminalQueries(bool askProtocol, bool askSize) {
     return out;
 }
 
+std::string cursorStyleQuery() { return "\x1bP$q q\x1b\\\x1b[c"; }
+
 bool parseTerminalReplies(std::string& bytes, TerminalReplies& replies, std::string& keys) {
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -117,6 +119,26 @@ bool parseTerminalReplies(std::string& bytes, TerminalReplies& replies, std::str
         }
         if (i + 1 >= bytes.size()) break;  // the rest has not come yet
         const char kind = bytes[i + 1];
+        if (kind == 'P') {
+            // A device control string: the cursor style "P1$r2 q".
+            std::size_t end = bytes.find("\x1b\\", i + 2);
+            if (end == std::string::npos) {
+                if (bytes.size() - i > 64) {
+                    keys += bytes.substr(i);
+                    i = bytes.size();
+                }
+                break;
+            }
+            std::string_view body(bytes.data() + i + 2, end - i - 2);
+            if (body.rfind("1$r", 0) == 0 && body.size() >= 6 && body.substr(body.size() - 2) == " q") {
+                std::string_view number = body.substr(3, body.size() - 5);
+                if (!number.empty() && number.size() <= 2 &&
+                    number.find_first_not_of("0123456789") == std::string_view::npos)
+                    replies.cursorStyle = replyNumbers(number)[0];
+            }
+            i = end + 2;
+            continue;
+        }
         if (kind == '_') {
             // An application program command: the kitty reply "_Gi=31;OK".
             std::size_t end = bytes.find("\x1b\\", i + 2);

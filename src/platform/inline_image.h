@@ -39,11 +39,15 @@ struct TerminalReplies {
     bool kitty = false;     // the kitty graphics query was answered OK
     int cellWidth = 0, cellHeight = 0;  // from CSI 16 t
     int areaWidth = 0, areaHeight = 0;  // text area, from CSI 14 t
+    int cursorStyle = -1;  // the cursor style in use (DECSCUSR number), from DECRQSS; -1: not told
 };
 // The queries: the kitty graphics query (askProtocol), the cell and text
 // area sizes in pixels (askSize), and always last Primary Device Attributes,
 // which every terminal answers, so that its reply ends the wait.
 std::string terminalQueries(bool askProtocol, bool askSize);
+// The query of the cursor style in use (DECRQSS for DECSCUSR), followed by
+// Primary Device Attributes.
+std::string cursorStyleQuery();
 // Takes the replies out of `bytes` (what the terminal sent so far); bytes
 // that belong to no reply (keys typed meanwhile) are appended to `keys`,
 // an unfinished reply at the end stays in `bytes`. True once the Primary

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +23,10 @@ namespace {
 // cell of the screen never scrolls), mouse button reports in both the old
 // and the SGR form.
 const char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?1000h\x1b[?1006h\x1b[0;37;40m\x1b[2J";
-// Everything switched back, in reverse order.
-const char kLeaveSequence[] = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+// Everything switched back, in reverse order; between the two halves the
+// cursor style goes back to what it was, if the program changed it.
+const char kLeaveSequence[] = "\x1b[?1006l\x1b[?1000l\x1b[0m";
+const char kLeaveSequenceEnd[] = "\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 // The terminal in use, for the signal handlers and exit hooks. This is the
 // one piece of process-wide state of the console: a signal handler has
@@ -37,6 +40,10 @@ struct ActiveTerminal {
     termios saved{};
     termios raw{};
     int wake[2] = {-1, -1};
+    // The cursor style was set by the program; the bytes that set it back.
+    volatile sig_atomic_t cursorChanged = 0;
+    char cursorRestore[16] = "\x1b[0 q";
+    int cursorRestoreLength = 5;
 };
 ActiveTerminal g_terminal;
 bool g_hooksInstalled = false;
@@ -68,6 +75,9 @@ void restoreNow() {
     if (!g_terminal.active) return;
     g_terminal.active = 0;
     writeRaw(g_terminal.outFd, kLeaveSequence, sizeof kLeaveSequence - 1);
+    if (g_terminal.cursorChanged)
+        writeRaw(g_terminal.outFd, g_terminal.cursorRestore, static_cast<std::size_t>(g_terminal.cursorRestoreLength));
+    writeRaw(g_terminal.outFd, kLeaveSequenceEnd, sizeof kLeaveSequenceEnd - 1);
     ::tcsetattr(g_terminal.inFd, TCSADRAIN, &g_terminal.saved);
 }
 
@@ -365,12 +375,48 @@ bool TerminalConsole::start(std::string& error) {
         return false;
     }
     g_terminal.active = 1;
+    g_terminal.cursorChanged = 0;
     writeOut(kEnterSequence);
     running_ = true;
     view_ = TerminalView{};
     view_.valid = false;
     tooSmallShown_ = false;
+    // The cursor style in use, to give it back as it was: a terminal that
+    // does not say gets the standard default (DECSCUSR 0) back.
+    TerminalReplies replies = askTerminal(cursorStyleQuery(), startQueryTimeoutMs);
+    std::string restore = "\x1b[" + std::to_string(replies.cursorStyle >= 0 ? replies.cursorStyle : 0) + " q";
+    std::memcpy(g_terminal.cursorRestore, restore.data(), restore.size());
+    g_terminal.cursorRestoreLength = static_cast<int>(restore.size());
     return true;
+}
+
+TerminalReplies TerminalConsole::askTerminal(const std::string& queries, int timeoutMs) {
+    writeOut(queries);
+    TerminalReplies replies;
+    std::string bytes, typed;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!replies.answered) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd pfd{in_, POLLIN, 0};
+        int rc = ::poll(&pfd, 1, static_cast<int>(left.count()));
+        if (rc < 0 && errno != EINTR) break;
+        if (rc <= 0) continue;
+        char buf[512];
+        ssize_t n = ::read(in_, buf, sizeof buf);
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+        parseTerminalReplies(bytes, replies, typed);
+    }
+    typed += bytes;  // an unfinished sequence is the keyboard's
+    if (!typed.empty()) {
+        std::vector<KeyEvent> out;
+        feedKeyBytes(decoder_, typed, out);
+        for (auto& e : out) keys_.push_back(std::move(e));
+    }
+    // Whatever a terminal showed of a query it did not know is drawn over.
+    view_.valid = false;
+    return replies;
 }
 
 void TerminalConsole::stop() {
@@ -396,6 +442,7 @@ void TerminalConsole::redraw() {
     }
     tooSmallShown_ = false;
     writeOut(renderScreen(lastModel_, view_, sjis_));
+    if (view_.cursorShape >= 0) g_terminal.cursorChanged = 1;
 }
 
 void TerminalConsole::present(const ScreenModel& model) {
@@ -415,27 +462,7 @@ ImageSupport TerminalConsole::imageSupport() {
     const bool askProtocol = !forced && !protocolAsked_;
     const bool askSize = support.cellWidth == 0 && !sizeAsked_;
     if (askProtocol || askSize) {
-        writeOut(terminalQueries(askProtocol, askSize));
-        TerminalReplies replies;
-        std::string bytes, typed;
-        const int steps = std::max(1, imageQueryTimeoutMs / 10);
-        for (int step = 0; step < steps && !replies.answered; ++step) {
-            pollfd pfd{in_, POLLIN, 0};
-            int rc = ::poll(&pfd, 1, 10);
-            if (rc < 0 && errno != EINTR) break;
-            if (rc <= 0) continue;
-            char buf[512];
-            ssize_t n = ::read(in_, buf, sizeof buf);
-            if (n <= 0) break;
-            bytes.append(buf, static_cast<std::size_t>(n));
-            parseTerminalReplies(bytes, replies, typed);
-        }
-        typed += bytes;  // an unfinished sequence is the keyboard's
-        if (!typed.empty()) {
-            std::vector<KeyEvent> out;
-            feedKeyBytes(decoder_, typed, out);
-            for (auto& e : out) keys_.push_back(std::move(e));
-        }
+        TerminalReplies replies = askTerminal(terminalQueries(askProtocol, askSize), imageQueryTimeoutMs);
         if (askProtocol) {
             protocolAsked_ = true;
             askedProtocol_ = !replies.answered ? detectInlineImageProtocol()
@@ -453,8 +480,6 @@ ImageSupport TerminalConsole::imageSupport() {
                 askedCellHeight_ = replies.areaHeight / ws.ws_row;
             }
         }
-        // Whatever a terminal showed of a query it did not know is drawn over.
-        view_.valid = false;
     }
     if (!forced) support.protocol = askedProtocol_;
     if (support.cellWidth == 0) {

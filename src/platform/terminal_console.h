@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/console_backend.h"
+#include "platform/inline_image.h"
 #include "platform/key_decoder.h"
 #include "platform/plain_console.h"
 
@@ -85,9 +86,14 @@ public:
     int escapeTimeoutMs = 100;
     // How long the terminal's answers to the image queries are awaited.
     int imageQueryTimeoutMs = 300;
+    // How long start() waits for the answer about the cursor style.
+    int startQueryTimeoutMs = 150;
 
 private:
     bool sizeFits() const;
+    // Sends queries ending in Primary Device Attributes and reads the
+    // answers until that one came or `timeoutMs` passed; other bytes are keys.
+    TerminalReplies askTerminal(const std::string& queries, int timeoutMs);
     void redraw();
     void writeOut(const std::string& bytes);
 

@@ -220,6 +220,58 @@ TEST_F(Pty, ShiftJisTerminalKeys) {
     t.stop();
 }
 
+// The cursor style is given back only when the program changed it, and as
+// the terminal said it was (DECRQSS); a terminal that does not say gets the
+// standard default, DECSCUSR 0.
+TEST_F(Pty, CursorStyleIsGivenBackAsItWas) {
+    struct Case {
+        const char* what;
+        const char* reply;  // the terminal's answer to the start-up query
+        bool shapeShown;    // a visible cursor is drawn, so its shape is set
+        const char* restored;  // the DECSCUSR sent at the end, "" for none
+    } cases[] = {
+        {"steady block user", "\x1bP1$r2 q\x1b\\\x1b[?62;22c", true, "\x1b[2 q"},
+        {"blinking bar user", "\x1bP1$r5 q\x1b\\\x1b[?62;22c", true, "\x1b[5 q"},
+        {"query not known", "\x1bP0$r\x1b\\\x1b[?62;22c", true, "\x1b[0 q"},
+        {"silent terminal", "", true, "\x1b[0 q"},
+        {"cursor never shown", "\x1bP1$r2 q\x1b\\\x1b[?62;22c", false, ""},
+    };
+    for (const Case& c : cases) {
+        open();
+        std::string seen;
+        // The terminal: answers once the query has come.
+        std::thread terminal([&] {
+            for (int k = 0; k < 100 && seen.find("\x1b[c") == std::string::npos; ++k) {
+                pollfd p{master, POLLIN, 0};
+                if (poll(&p, 1, 20) <= 0) continue;
+                char buf[4096];
+                ssize_t n = read(master, buf, sizeof buf);
+                if (n > 0) seen.append(buf, static_cast<std::size_t>(n));
+            }
+            if (*c.reply) type(c.reply);
+        });
+        TerminalConsole t(slave, slave);
+        t.startQueryTimeoutMs = 1000;
+        std::string error;
+        ASSERT_TRUE(t.start(error)) << error;
+        terminal.join();
+        EXPECT_NE(seen.find("\x1bP$q q\x1b\\\x1b[c"), std::string::npos) << c.what;
+        ScreenModel m;
+        m.cursorVisible = c.shapeShown;
+        t.present(m);
+        std::string shown = drain();
+        EXPECT_EQ(shown.find("\x1b[4 q") != std::string::npos, c.shapeShown) << c.what;
+        t.stop();
+        std::string end = drain();
+        std::size_t at = end.find(" q");
+        EXPECT_EQ(at == std::string::npos ? std::string() : end.substr(at - 3, 5), c.restored) << c.what;
+        EXPECT_NE(end.find("\x1b[?1049l"), std::string::npos) << c.what;
+        close(master);
+        close(slave);
+        master = slave = -1;
+    }
+}
+
 TEST_F(Pty, TooSmallIsRefusedAndTheTerminalLeftAlone) {
     open(79, 25);
     TerminalConsole t(slave, slave);
