@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "platform/display_text.h"
+#include "platform/sjis.h"
 
 namespace tavik {
 namespace {
@@ -182,9 +183,38 @@ bool isTrailAt(const std::array<ScreenCell, kScreenColumns>& row, int c) {
     return c >= 0 && c < kScreenColumns && row[c].trail;
 }
 
-const char kTooSmall[] = "tavik needs a terminal of at least 80 x 25; please enlarge this one.";
 
 }  // namespace
+
+std::string tooSmallNotice(int columns, int rows, bool sjisOutput) {
+    const std::string text = sjis(u8"tavik の画面には 80 x 25 以上の端末が要ります（今は ") + std::to_string(columns) +
+                             " x " + std::to_string(rows) + sjis(u8"）。端末を広げてください。");
+    const int width = std::max(columns, 1);
+    std::string out = "\x1b[0;37;40m\x1b[2J";
+    int row = 0;
+    std::size_t i = 0;
+    while (i < text.size() && row < std::max(rows, 1)) {
+        // One row: whole characters up to the width; a row never starts with a blank.
+        while (i < text.size() && text[i] == ' ') ++i;
+        if (i >= text.size()) break;
+        std::string line;
+        int used = 0;
+        while (i < text.size()) {
+            std::size_t n = sjisCharLength(text, i);
+            int w = static_cast<int>(n);  // a double-byte character takes two columns
+            if (used + w > width) break;
+            line.append(text, i, n);
+            used += w;
+            i += n;
+        }
+        if (line.empty()) break;  // narrower than one character
+        ++row;
+        moveTo(out, row, 1);
+        if (sjisOutput) out += displaySjis(line);
+        else appendDisplayUtf8(out, line);
+    }
+    return out;
+}
 
 int ansiColour(int code) {
     static const int map[8] = {0, 4, 1, 5, 2, 6, 3, 7};
@@ -432,9 +462,9 @@ void TerminalConsole::redraw() {
     if (!running_) return;
     if (!sizeFits()) {
         if (!tooSmallShown_) {
-            std::string out = "\x1b[0;37;40m\x1b[2J\x1b[1;1H";
-            out += kTooSmall;
-            writeOut(out);
+            winsize ws{};
+            ::ioctl(out_, TIOCGWINSZ, &ws);
+            writeOut(tooSmallNotice(ws.ws_col, ws.ws_row, sjis_));
             tooSmallShown_ = true;
             view_ = TerminalView{};
         }

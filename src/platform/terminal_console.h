@@ -42,6 +42,11 @@ struct TerminalView {
 // the Shift-JIS bytes they are (a terminal under a Shift-JIS locale).
 std::string renderScreen(const ScreenModel& model, TerminalView& view, bool sjisOutput = false);
 
+// The screen shown while the terminal is smaller than 80 x 25: the notice
+// (which names the size now) cleared to and wrapped to `columns`, on as many
+// of `rows` as it takes, in UTF-8 or (sjisOutput) Shift-JIS.
+std::string tooSmallNotice(int columns, int rows, bool sjisOutput = false);
+
 // The ANSI colour number (0..7) of a colour code of the console (0 black,
 // 1 blue, 2 red, 3 magenta, 4 green, 5 cyan, 6 yellow, 7 white).
 int ansiColour(int colourCode);

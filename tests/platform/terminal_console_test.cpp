@@ -9,8 +9,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/ioctl.h>
+
 #include <string>
 #include <thread>
+
+#include "platform/sjis.h"
 
 namespace tavik {
 namespace {
@@ -109,6 +113,79 @@ TEST_F(Render, CursorShapeAndVisibility) {
     EXPECT_EQ(big.substr(big.size() - 13), "\x1b[5;10H\x1b[?25h");
     model.cursorVisible = false;
     EXPECT_EQ(renderScreen(model, view), "\x1b[?25l");
+}
+
+// The notice for a small terminal: every row within the width, down to 20
+// columns, nothing of the text lost while rows remain.
+TEST(TooSmallNotice, WrapsToTheWidth) {
+    const std::string full = sjis(u8"tavik の画面には 80 x 25 以上の端末が要ります（今は ");
+    for (int columns : {79, 60, 40, 21, 20}) {
+        for (bool sjisOutput : {false, true}) {
+            std::string out = tooSmallNotice(columns, 24, sjisOutput);
+            ASSERT_EQ(out.rfind("\x1b[0;37;40m\x1b[2J\x1b[1;1H", 0), 0u);
+            std::string joined;
+            int rows = 0;
+            for (std::size_t at = out.find("\x1b[", 1); at != std::string::npos;) {
+                std::size_t h = out.find('H', at);
+                std::size_t next = out.find("\x1b[", h);
+                std::string line = out.substr(h + 1, next == std::string::npos ? std::string::npos : next - h - 1);
+                std::string bytes = sjisOutput ? line : sjis(line);  // Shift-JIS bytes = columns
+                EXPECT_LE(static_cast<int>(bytes.size()), columns) << columns << ": " << toUtf8(bytes);
+                EXPECT_NE(bytes.front(), ' ');
+                joined += bytes;
+                ++rows;
+                at = next;
+            }
+            EXPECT_GE(rows, columns <= 40 ? 3 : 2) << columns;
+            std::string expected = full + std::to_string(columns) + " x 24" + sjis(u8"）。端末を広げてください。");
+            std::string a, b;
+            for (char ch : joined) if (ch != ' ') a += ch;
+            for (char ch : expected) if (ch != ' ') b += ch;
+            EXPECT_EQ(toUtf8(a), toUtf8(b)) << columns;
+        }
+    }
+    // Only as many rows as there are.
+    std::string two = tooSmallNotice(20, 2);
+    EXPECT_NE(two.find("\x1b[2;1H"), std::string::npos);
+    EXPECT_EQ(two.find("\x1b[3;1H"), std::string::npos);
+}
+
+// Shrunk while running: the notice, wrapped to the new width.
+TEST(TooSmallNotice, ShownWhenTheTerminalShrinks) {
+    int master = -1, slave = -1;
+    winsize ws{25, 80, 0, 0};
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    {
+        TerminalConsole t(slave, slave);
+        std::string error;
+        ASSERT_TRUE(t.start(error)) << error;
+        winsize small{10, 20, 0, 0};
+        ioctl(slave, TIOCSWINSZ, &small);
+        std::string out;
+        char buf[8192];
+        for (int k = 0; k < 20; ++k) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                ssize_t n = read(master, buf, sizeof buf);
+                if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        out.clear();
+        ScreenModel m;
+        t.present(m);
+        for (int k = 0; k < 20; ++k) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                ssize_t n = read(master, buf, sizeof buf);
+                if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        EXPECT_EQ(out, tooSmallNotice(20, 10));
+        t.stop();
+    }
+    close(master);
+    close(slave);
 }
 
 TEST(TerminalColours, AnsiNumbers) {
