@@ -235,5 +235,39 @@ TEST_P(InlinePreview, TextFirstThenTheImageAndNothingOverItUntilTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(Protocols, InlinePreview, ::testing::Values("sixel", "kitty"));
 
+// The documented batch key for the preview alone: V (as any key the menu
+// does not know) writes NAME.png and needs no plotter; P asks the plotter for
+// its paper first and fails without one. --help says so.
+TEST(BatchPreviewKey, VIsThePreviewOnlyAndPNeedsThePlotter) {
+    const fs::path tavik = fs::path(TAVIK_BINARY_DIR) / "bin" / "tavik";
+    std::string help;
+    ASSERT_EQ(run(shellQuoted(tavik) + " --help", help), 0);
+    EXPECT_NE(help.find("V (or no KEY, or any other key) the preview only"), std::string::npos) << help;
+    EXPECT_NE(help.find("P paper set-up: asks the plotter for its paper"), std::string::npos) << help;
+
+    Scratch scratch("batch-preview");
+    const fs::path source(TAVIK_SOURCE_DIR);
+    for (const char* ext : {".td", ".JG1", ".JG2", ".JG3", ".JK"})
+        fs::copy_file(source / "examples" / "data" / (std::string("SAMPLE") + ext), scratch.root / (std::string("SAMPLE") + ext));
+    // work.mem names a plotter that is not there.
+    fs::create_directories(scratch.root / "home");
+    for (const auto& e : fs::directory_iterator(source / "examples" / "home"))
+        fs::copy_file(e.path(), scratch.root / "home" / e.path().filename());
+    std::string work = readFile(scratch.root / "home" / "work.mem");
+    std::size_t line3 = work.find("\r\n", work.find("\r\n") + 2) + 2;
+    work = work.substr(0, line3) + "/dev/tavik-no-plotter" + work.substr(work.find("\r\n", line3));
+    std::ofstream(scratch.root / "home" / "work.mem", std::ios::binary) << work;
+    const std::string batch = "cd " + shellQuoted(scratch.root) + " && TAVIK=" + shellQuoted(scratch.root / "home") +
+                              " LC_ALL=C.UTF-8 " + shellQuoted(tavik) + " SAMPLE ";
+    std::string log;
+    EXPECT_EQ(run(batch + "V </dev/null 2>&1", log), 0) << log;
+    EXPECT_TRUE(fs::exists(scratch.root / "SAMPLE.png")) << log;
+    EXPECT_FALSE(fs::exists(scratch.root / "SAMPLE.hpl")) << log;
+    fs::remove(scratch.root / "SAMPLE.png");
+    EXPECT_EQ(run(batch + "P </dev/null 2>&1", log), 1) << log;
+    EXPECT_NE(log.find("/dev/tavik-no-plotter"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(scratch.root / "SAMPLE.png")) << log;
+}
+
 }  // namespace
 }  // namespace tavik
