@@ -183,7 +183,6 @@ bool isTrailAt(const std::array<ScreenCell, kScreenColumns>& row, int c) {
     return c >= 0 && c < kScreenColumns && row[c].trail;
 }
 
-
 }  // namespace
 
 std::string tooSmallNotice(int columns, int rows, bool sjisOutput) {
