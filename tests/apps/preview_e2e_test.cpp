@@ -31,7 +31,7 @@ struct PtyRun {
     pid_t child = -1;
     std::string out;
 
-    PtyRun(const fs::path& dir, const fs::path& home, const std::string& images) {
+    PtyRun(const fs::path& dir, const fs::path& home, const std::string& images, const fs::path& bin) {
         winsize ws{25, 80, 480, 325};
         child = forkpty(&master, nullptr, nullptr, &ws);
         if (child == 0) {
@@ -40,6 +40,8 @@ struct PtyRun {
             ::setenv("TAVIK_IMAGES", images.c_str(), 1);
             ::setenv("TERM", "xterm", 1);
             ::setenv("LANG", "C.UTF-8", 1);
+            const char* path = ::getenv("PATH");
+            ::setenv("PATH", (bin.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
             ::unsetenv("LC_ALL");
             ::unsetenv("LC_CTYPE");
             const std::string tavik = (fs::path(TAVIK_BINARY_DIR) / "bin" / "tavik").string();
@@ -126,10 +128,17 @@ std::string base64Decoded(const std::string& text) {
     return out;
 }
 
-class InlinePreview : public ::testing::TestWithParam<const char*> {};
+struct PreviewCase {
+    const char* protocol;
+    const char* key;  // F: no notes; H: the printer command's line as a note
+};
+
+class InlinePreview : public ::testing::TestWithParam<PreviewCase> {};
 
 TEST_P(InlinePreview, TextFirstThenTheImageAndNothingOverItUntilTheKey) {
-    const std::string protocol = GetParam();
+    const std::string protocol = GetParam().protocol;
+    const std::string key = GetParam().key;
+    const bool note = key == "H";
     Scratch scratch("preview-" + protocol);
     const fs::path data = scratch.root / "data";
     const fs::path home = scratch.root / "home";
@@ -146,7 +155,12 @@ TEST_P(InlinePreview, TextFirstThenTheImageAndNothingOverItUntilTheKey) {
     work = data.string() + "/" + work.substr(work.find("\r\n"));
     std::ofstream(home / "work.mem", std::ios::binary) << work;
 
-    PtyRun t(scratch.root, home, protocol);
+    // A printer command that says one line, as hpglp does.
+    fs::create_directories(scratch.root / "bin");
+    std::ofstream(scratch.root / "bin" / "hpglp") << "#!/bin/sh\necho \"hpglp: sent to the printer\"\n";
+    fs::permissions(scratch.root / "bin" / "hpglp", fs::perms::owner_all);
+
+    PtyRun t(scratch.root, home, protocol, scratch.root / "bin");
     ASSERT_GT(t.child, 0);
     std::size_t mark = 0;
     ASSERT_TRUE(t.keyAfter("FULL PASS", "\r", mark)) << t.out;          // start-up settings
@@ -159,7 +173,7 @@ TEST_P(InlinePreview, TextFirstThenTheImageAndNothingOverItUntilTheKey) {
     ASSERT_TRUE(t.keyAfter("[A]-[Z]", "\x1b", mark)) << t.out;      // not saved
     ASSERT_TRUE(t.keyAfter("PLOTTING", "x", mark)) << t.out;         // to PLOTTING
     ASSERT_TRUE(t.keyAfter("", "\r", mark)) << t.out;
-    ASSERT_TRUE(t.keyAfter("Plotting(S:", "F", mark)) << t.out;
+    ASSERT_TRUE(t.keyAfter("Plotting(S:", key, mark)) << t.out;
     const std::string imageEnd = "\x1b\\\x1b" "8";
     ASSERT_TRUE(t.read(20000, imageEnd, mark)) << "no image after F";
     t.read(700);  // anything the program writes after the image, before the key
@@ -175,7 +189,12 @@ TEST_P(InlinePreview, TextFirstThenTheImageAndNothingOverItUntilTheKey) {
     // The text before the image, and the image below the first row.
     EXPECT_NE(shown.substr(0, imageStart).find("Hit any key !!"), std::string::npos);
     ASSERT_GE(imageStart, 8u);
-    EXPECT_EQ(shown.substr(imageStart - 8, 8), "\x1b" "7\x1b[2;1H");
+    // Without notes the picture starts on row 2; the printer's line takes
+    // row 2 and is sent before the picture, which then starts on row 3.
+    EXPECT_EQ(shown.substr(imageStart - 8, 8), note ? "\x1b" "7\x1b[3;1H" : "\x1b" "7\x1b[2;1H");
+    if (note) {
+        EXPECT_NE(shown.substr(0, imageStart).find("hpglp: sent to the printer"), std::string::npos);
+    }
     // Nothing over the image until the key.
     EXPECT_EQ(touchesTheScreen(shown.substr(end + imageEnd.size())), "");
     // After the key the screen is cleared and drawn anew.
@@ -193,12 +212,13 @@ TEST_P(InlinePreview, TextFirstThenTheImageAndNothingOverItUntilTheKey) {
                   0)
             << log;
         ASSERT_TRUE(test::readPng((scratch.root / "shown.png").string(), image));
-        // 80 x 23 cells of 6 x 13 pixels: 478 x 299 keeps 640 x 400's shape.
-        EXPECT_EQ(image.width, 478);
-        EXPECT_EQ(image.height, 299);
+        // 80 x 23 cells of 6 x 13 pixels: 478 x 299 keeps 640 x 400's shape;
+        // 80 x 22 cells: 457 x 286.
+        EXPECT_EQ(image.width, note ? 457 : 478);
+        EXPECT_EQ(image.height, note ? 286 : 299);
     } else {
         // The PNG in the chunks' payloads, shown over 80 x 23 cells.
-        EXPECT_NE(body.find("c=80,r=23,"), std::string::npos);
+        EXPECT_NE(body.find(note ? "c=77,r=22," : "c=80,r=23,"), std::string::npos);
         std::string payload;
         for (std::size_t at = 0; (at = body.find("\x1b_G", at)) != std::string::npos;) {
             std::size_t semi = body.find(';', at), stop = body.find("\x1b\\", at);
@@ -233,7 +253,10 @@ TEST_P(InlinePreview, TextFirstThenTheImageAndNothingOverItUntilTheKey) {
     EXPECT_EQ(missing, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, InlinePreview, ::testing::Values("sixel", "kitty"));
+INSTANTIATE_TEST_SUITE_P(Protocols, InlinePreview,
+                         ::testing::Values(PreviewCase{"sixel", "F"}, PreviewCase{"kitty", "F"},
+                                           PreviewCase{"sixel", "H"}, PreviewCase{"kitty", "H"}),
+                         [](const auto& info) { return std::string(info.param.protocol) + info.param.key; });
 
 // The documented batch key for the preview alone: V (as any key the menu
 // does not know) writes NAME.png and needs no plotter; P asks the plotter for
