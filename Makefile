@@ -10,7 +10,8 @@ FUZZ_SECONDS ?= 60
 PACKAGES = cmake make g++ pkg-config libgtest-dev libpng-dev tmux hp2xx clang \
            libclang-rt-14-dev python3 python3-ezdxf libcairo2-dev libfontconfig-dev \
            fonts-ipafont-gothic poppler-utils cups-client valgrind librsvg2-bin \
-           dpkg-dev lintian mandoc man-db bash-completion gzip
+           dpkg-dev lintian mandoc man-db bash-completion gzip libsixel-bin \
+           locales libc-l10n x11-utils
 
 .PHONY: all deps build demo test test-release test-asan test-fuzz fuzz-build bench install package fuzz clean
 
@@ -25,6 +26,13 @@ deps:
 	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
+	@# Japanese locales the terminal tests run under, made once.
+	@if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
+	for l in ja_JP.SJIS:SHIFT_JIS:sjis ja_JP.UTF-8:UTF-8:utf8; do \
+	  name=$${l%%:*}; rest=$${l#*:}; charset=$${rest%%:*}; listed=ja_JP.$${rest#*:}; \
+	  locale -a 2>/dev/null | grep -qix "$$listed" || { echo "making the $$name locale"; \
+	    $$SUDO localedef --no-warnings=ascii -f $$charset -i ja_JP $$name; }; \
+	done
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo

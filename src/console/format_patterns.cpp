@@ -17,26 +17,30 @@ namespace {
 // leading or trailing zeros (none for zero).
 struct Decimal {
     bool negative = false;
-    char digits[40];
+    char digits[800];
     int count = 0;
     int pointPos = 0;
 };
 
-Decimal toDecimal(const FormatArg& v) {
+// The digits of a finite number: the shortest decimal that gives back the
+// same float (or double), or with `exact` the value's whole binary expansion
+// (finite for every float and double; 767 significant digits at most).
+Decimal toDecimal(const FormatArg& v, bool exact = false) {
     Decimal d;
     double x = v.number;
     if (!std::isfinite(x)) x = 0;  // never reached by real data; keeps output sane
     d.negative = std::signbit(x) && x != 0;
-    char buf[64];
+    char buf[840];
     std::to_chars_result r =
-        v.kind == FormatArg::Kind::Float
+        exact ? std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 780)
+        : v.kind == FormatArg::Kind::Float
             ? std::to_chars(buf, buf + sizeof buf, std::fabs(static_cast<float>(x)), std::chars_format::scientific)
             : std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
     const char* end = r.ptr;
     const char* p = buf;
     // mantissa digits up to the "e"
     for (; p < end && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9' && d.count < 39) d.digits[d.count++] = *p;
+        if (*p >= '0' && *p <= '9' && d.count < 799) d.digits[d.count++] = *p;
     int exponent = 0;
     if (p < end) {
         ++p;
@@ -128,6 +132,12 @@ bool appendFixedPointQuick(std::string& out, const FormatArg& v, int decimals) {
 void appendFixedPoint(std::string& out, const FormatArg& v, int decimals) {
     if (appendFixedPointQuick(out, v, decimals)) return;
     Decimal d = toDecimal(v);
+    // A float's shortest decimal of up to seven digits is the number as it
+    // was typed or read (2.675, which rounds to 2.68). Longer ones carry
+    // digits the float does not hold (568.80005 for 568.800048828125):
+    // rounding those again would round twice, so the float's own value is
+    // rounded, as the general number form does.
+    if (v.kind == FormatArg::Kind::Float && d.count > 7) d = toDecimal(v, true);
     int kept = d.pointPos + decimals;  // digits of |v| x 10^decimals before its point
     // n = round(|v| x 10^decimals) as digits, in a local buffer
     char n[400];
@@ -165,6 +175,36 @@ void appendFixedPoint(std::string& out, const FormatArg& v, int decimals) {
     }
 }
 
+// The value rounded once to seven significant digits, a following digit of 5
+// or more rounding up: the digits without trailing zeros and the position of
+// the point (value = 0.digits x 10^pointPos). False for zero.
+bool sevenSignificantDigits(double x, std::string& digits, int& pointPos) {
+    if (!std::isfinite(x)) x = 0;  // never reached by real data; keeps output sane
+    x = std::fabs(x);
+    if (x == 0) return false;
+    // Eight digits, correctly rounded: they decide unless the eighth is a 5,
+    // which may have been rounded up from a 4 (or be an exact 5); then the
+    // exact expansion decides.
+    char buf[840];
+    std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 7);
+    if (buf[8] == '5') r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 780);
+    const char* e = std::find(buf, r.ptr, 'e');
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), r.ptr, exponent);
+    digits.assign(1, buf[0]);
+    digits.append(buf + 2, 6);
+    pointPos = exponent + 1;
+    if (buf[8] >= '5') {
+        incrementDigits(digits);
+        if (digits.size() > 7) {
+            digits.resize(7);
+            ++pointPos;
+        }
+    }
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return true;
+}
+
 std::string generalForm(const FormatArg& v) {
     Decimal dec = toDecimal(v);
     std::string out = dec.negative ? "-" : " ";
@@ -172,16 +212,24 @@ std::string generalForm(const FormatArg& v) {
     std::string digits(dec.digits, static_cast<std::size_t>(dec.count));
     int pointPos = dec.pointPos;
     if (digits.size() > 7) {
-        bool up = digits[7] >= '5';
-        digits.resize(7);
-        if (up) {
-            incrementDigits(digits);
-            if (digits.size() > 7) {
-                digits.resize(7);
-                ++pointPos;
+        if (v.kind == FormatArg::Kind::Float) {
+            // More digits than a float holds: its own value is rounded, once
+            // (568.800048828125, shortest 568.80005, is 568.8).
+            sevenSignificantDigits(v.number, digits, pointPos);
+        } else {
+            // A double's shortest decimal is its value to 15 digits and more;
+            // seven of them are kept.
+            bool up = digits[7] >= '5';
+            digits.resize(7);
+            if (up) {
+                incrementDigits(digits);
+                if (digits.size() > 7) {
+                    digits.resize(7);
+                    ++pointPos;
+                }
             }
+            digits.erase(digits.find_last_not_of('0') + 1);
         }
-        digits.erase(digits.find_last_not_of('0') + 1);
     }
     int len = static_cast<int>(digits.size());
     int e = pointPos - len;  // value = D x 10^e

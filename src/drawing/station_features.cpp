@@ -72,7 +72,9 @@ void drawSingleDistance(DrawingRun& run, const StationPass& pass, int j, float x
     if (p.sectionDistanceText() == 0) return;
     const float value = itemNumber(p, wholeNumber(p.sectionDistanceItem()), j, kMissingValue);
     if (value == kMissingValue) return;
-    const float sd = static_cast<float>(wholeNumber(value));
+    // The dimension states the section's real length: only the item number
+    // is a whole number, the distance is used as stored.
+    const float sd = value;
 
     selectPenValue(run, 1);
     stageLine(run, x, Y - p.bandInterval(), x, Y - p.sectionDistanceText(), 0);

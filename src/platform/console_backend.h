@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/inline_image.h"
+
 namespace tavik {
 
 constexpr int kScreenRows = 25;
@@ -71,6 +73,9 @@ public:
     // waiting always returns ""): checks for a key between drawing steps can
     // then be skipped.
     virtual bool keysWithoutWaiting() const { return true; }
+    // Whether and how the backend can show an inline image (a terminal is
+    // asked the first time).
+    virtual ImageSupport imageSupport() { return {}; }
     // Shows an inline image over the screen as it is now: the terminal bytes
     // (placement included) are sent as they are, the cursor and colours kept.
     // False when the backend shows no images.

@@ -1,6 +1,9 @@
 #include "platform/inline_image.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace tavik {
 namespace {
@@ -44,7 +47,178 @@ void appendNumber(std::string& out, int v) {
     while (n > 0) out += buf[--n];
 }
 
+// The raster at width x height: each pixel the first colour other than 0 in
+// the source pixels it covers, partly or wholly (so every source pixel is
+// seen by at least one), row by row.
+std::vector<std::uint8_t> scaledPixels(const Raster& raster, int width, int height) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const int y0 = y * kRasterHeight / height;
+        const int y1 = std::max(y0 + 1, ((y + 1) * kRasterHeight + height - 1) / height);
+        for (int x = 0; x < width; ++x) {
+            const int x0 = x * kRasterWidth / width;
+            const int x1 = std::max(x0 + 1, ((x + 1) * kRasterWidth + width - 1) / width);
+            std::uint8_t colour = 0;
+            for (int sy = y0; sy < y1 && colour == 0; ++sy)
+                for (int sx = x0; sx < x1 && colour == 0; ++sx)
+                    colour = raster.pixels[static_cast<std::size_t>(sy) * kRasterWidth + static_cast<std::size_t>(sx)];
+            out[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = colour;
+        }
+    }
+    return out;
+}
+
+// The numbers of a reply's parameter text ("63;4;22" -> 63, 4, 22).
+std::vector<int> replyNumbers(std::string_view text) {
+    std::vector<int> out;
+    int v = 0;
+    bool any = false;
+    for (char ch : text) {
+        if (ch >= '0' && ch <= '9') {
+            if (v < 100000) v = v * 10 + (ch - '0');
+            any = true;
+        } else {
+            out.push_back(any ? v : 0);
+            v = 0;
+            any = false;
+        }
+    }
+    out.push_back(any ? v : 0);
+    return out;
+}
+
 }  // namespace
+
+bool forcedInlineImageProtocol(InlineImageProtocol& protocol) {
+    const char* v = std::getenv("TAVIK_IMAGES");
+    std::string forced = v ? v : "";
+    if (forced == "kitty") protocol = InlineImageProtocol::Kitty;
+    else if (forced == "sixel") protocol = InlineImageProtocol::Sixel;
+    else if (forced == "none") protocol = InlineImageProtocol::None;
+    else return false;
+    return true;
+}
+
+std::string terminalQueries(bool askProtocol, bool askSize) {
+    std::string out;
+    // A one-pixel image that is only checked, never stored or shown.
+    if (askProtocol) out += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    if (askSize) out += "\x1b[16t\x1b[14t";
+    out += "\x1b[c";
+    return out;
+}
+
+std::string cursorStyleQuery() { return "\x1bP$q q\x1b\\\x1b[c"; }
+
+bool parseTerminalReplies(std::string& bytes, TerminalReplies& replies, std::string& keys) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (bytes[i] != '\x1b') {
+            keys += bytes[i++];
+            continue;
+        }
+        if (i + 1 >= bytes.size()) break;  // the rest has not come yet
+        const char kind = bytes[i + 1];
+        if (kind == 'P') {
+            // A device control string: the cursor style "P1$r2 q".
+            std::size_t end = bytes.find("\x1b\\", i + 2);
+            if (end == std::string::npos) {
+                if (bytes.size() - i > 64) {
+                    keys += bytes.substr(i);
+                    i = bytes.size();
+                }
+                break;
+            }
+            std::string_view body(bytes.data() + i + 2, end - i - 2);
+            if (body.rfind("1$r", 0) == 0 && body.size() >= 6 && body.substr(body.size() - 2) == " q") {
+                std::string_view number = body.substr(3, body.size() - 5);
+                if (!number.empty() && number.size() <= 2 &&
+                    number.find_first_not_of("0123456789") == std::string_view::npos)
+                    replies.cursorStyle = replyNumbers(number)[0];
+            }
+            i = end + 2;
+            continue;
+        }
+        if (kind == '_') {
+            // An application program command: the kitty reply "_Gi=31;OK".
+            std::size_t end = bytes.find("\x1b\\", i + 2);
+            if (end == std::string::npos) {
+                if (bytes.size() - i > 512) {  // not a reply after all
+                    keys += bytes.substr(i);
+                    i = bytes.size();
+                }
+                break;
+            }
+            std::string_view body(bytes.data() + i + 2, end - i - 2);
+            if (body.rfind("Gi=31", 0) == 0 && body.find(";OK") != std::string_view::npos) replies.kitty = true;
+            i = end + 2;
+            continue;
+        }
+        if (kind == '[') {
+            std::size_t j = i + 2;
+            while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) >= 0x20 &&
+                   static_cast<unsigned char>(bytes[j]) <= 0x3F)
+                ++j;
+            if (j >= bytes.size()) {
+                if (bytes.size() - i > 64) {
+                    keys += bytes.substr(i);
+                    i = bytes.size();
+                }
+                break;
+            }
+            const char final = bytes[j];
+            std::string_view params(bytes.data() + i + 2, j - i - 2);
+            if (final == 'c' && !params.empty() && params[0] == '?') {
+                replies.answered = true;
+                std::vector<int> n = replyNumbers(params.substr(1));
+                for (std::size_t k = 1; k < n.size(); ++k)
+                    if (n[k] == 4) replies.sixel = true;
+                i = j + 1;
+                continue;
+            }
+            if (final == 't') {
+                std::vector<int> n = replyNumbers(params);
+                if (n.size() == 3 && n[0] == 6) {
+                    replies.cellHeight = n[1];
+                    replies.cellWidth = n[2];
+                    i = j + 1;
+                    continue;
+                }
+                if (n.size() == 3 && n[0] == 4) {
+                    replies.areaHeight = n[1];
+                    replies.areaWidth = n[2];
+                    i = j + 1;
+                    continue;
+                }
+            }
+            // Any other sequence is a key's.
+            keys.append(bytes, i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        keys += bytes[i++];
+    }
+    bytes.erase(0, i);
+    return replies.answered;
+}
+
+ImageFit fitImage(int columns, int rows, int cellWidth, int cellHeight) {
+    ImageFit fit;
+    if (columns <= 0 || rows <= 0 || cellWidth <= 0 || cellHeight <= 0) return fit;
+    const long areaWidth = static_cast<long>(columns) * cellWidth;
+    const long areaHeight = static_cast<long>(rows) * cellHeight;
+    // The largest 640 x 400 proportioned size within the area.
+    if (areaWidth * kRasterHeight <= areaHeight * kRasterWidth) {
+        fit.width = static_cast<int>(areaWidth);
+        fit.height = static_cast<int>(areaWidth * kRasterHeight / kRasterWidth);
+    } else {
+        fit.height = static_cast<int>(areaHeight);
+        fit.width = static_cast<int>(areaHeight * kRasterWidth / kRasterHeight);
+    }
+    fit.columns = static_cast<int>((fit.width + cellWidth - 1) / cellWidth);
+    fit.rows = static_cast<int>((fit.height + cellHeight - 1) / cellHeight);
+    return fit;
+}
 
 InlineImageProtocol detectInlineImageProtocol(const std::function<std::string(std::string_view)>& lookup) {
     std::string forced = lookup("TAVIK_IMAGES");
@@ -69,7 +243,9 @@ InlineImageProtocol detectInlineImageProtocol() {
     });
 }
 
-std::string kittyImageSequence(std::string_view pngBytes) {
+std::string kittyImageSequence(std::string_view pngBytes) { return kittyImageSequence(pngBytes, 0, 22); }
+
+std::string kittyImageSequence(std::string_view pngBytes, int columns, int rows) {
     std::string data = base64(pngBytes);
     constexpr std::size_t kChunk = 4096;
     std::string out;
@@ -80,7 +256,18 @@ std::string kittyImageSequence(std::string_view pngBytes) {
         bool more = pos + n < data.size();
         out += "\x1b_G";
         if (first) {
-            out += "a=T,f=100,q=2,C=1,r=22,i=";
+            out += "a=T,f=100,q=2,C=1,";
+            if (columns > 0) {
+                out += "c=";
+                appendNumber(out, columns);
+                out += ',';
+            }
+            if (rows > 0) {
+                out += "r=";
+                appendNumber(out, rows);
+                out += ',';
+            }
+            out += "i=";
             out += kImageId;
             out += ",";
         }
@@ -93,11 +280,17 @@ std::string kittyImageSequence(std::string_view pngBytes) {
     return out;
 }
 
-std::string sixelImageSequence(const Raster& raster) {
+std::string sixelImageSequence(const Raster& raster) { return sixelImageSequence(raster, kRasterWidth, kRasterHeight); }
+
+std::string sixelImageSequence(const Raster& raster, int width, int height) {
+    width = std::clamp(width, 1, 4 * kRasterWidth);
+    height = std::clamp(height, 1, 4 * kRasterHeight);
+    const std::vector<std::uint8_t> pixels = scaledPixels(raster, width, height);
+    auto pixel = [&](int x, int y) { return static_cast<int>(pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]); };
     std::string out = "\x1bP0;1;0q\"1;1;";
-    appendNumber(out, kRasterWidth);
+    appendNumber(out, width);
     out += ';';
-    appendNumber(out, kRasterHeight);
+    appendNumber(out, height);
     const auto& palette = previewPalette();
     for (int c = 0; c < 16; ++c) {
         out += '#';
@@ -109,7 +302,7 @@ std::string sixelImageSequence(const Raster& raster) {
         out += ';';
         appendNumber(out, palette[static_cast<std::size_t>(c)].b * 100 / 255);
     }
-    for (int top = 0; top < kRasterHeight; top += 6) {
+    for (int top = 0; top < height; top += 6) {
         bool firstColour = true;
         for (int c = 0; c < 16; ++c) {
             std::string row;
@@ -127,10 +320,10 @@ std::string sixelImageSequence(const Raster& raster) {
                 }
                 run = 0;
             };
-            for (int x = 0; x < kRasterWidth; ++x) {
+            for (int x = 0; x < width; ++x) {
                 int bits = 0;
-                for (int k = 0; k < 6 && top + k < kRasterHeight; ++k)
-                    if (rasterPixel(raster, x, top + k) == c) bits |= 1 << k;
+                for (int k = 0; k < 6 && top + k < height; ++k)
+                    if (pixel(x, top + k) == c) bits |= 1 << k;
                 if (bits) any = true;
                 char ch = static_cast<char>(63 + bits);
                 if (run > 0 && ch != last) flush();

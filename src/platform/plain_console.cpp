@@ -55,6 +55,18 @@ bool localeUsesShiftJis() {
     return dot != std::string::npos && isShiftJisName(n.substr(dot + 1));
 }
 
+std::string systemErrorText(int err) {
+    locale_t loc = ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (loc == static_cast<locale_t>(0)) return std::strerror(err);
+    std::string text = ::strerror_l(err, loc);
+    std::string codeset = ::nl_langinfo_l(CODESET, loc);
+    ::freelocale(loc);
+    if (isShiftJisName(codeset)) return text;
+    // UTF-8 (or plain ASCII, which reads the same).
+    TextConversion c = utf8ToSjis(text);
+    return c.ok ? c.text : std::string(std::strerror(err));
+}
+
 PlainConsole::PlainConsole(int outFd, bool sjisOutput) : out_(outFd), sjis_(sjisOutput) {}
 
 PlainConsole::~PlainConsole() { flush(); }

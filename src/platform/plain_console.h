@@ -15,6 +15,11 @@ namespace tavik {
 // True when the locale (LC_ALL, LC_CTYPE, LANG) uses Shift-JIS.
 bool localeUsesShiftJis();
 
+// The system's text for the error number `err` in the language of the
+// locale (LC_ALL, LC_MESSAGES, LANG: Japanese under ja_JP), as Shift-JIS;
+// the C library's English text where the locale has none.
+std::string systemErrorText(int err);
+
 class PlainConsole : public ConsoleBackend {
 public:
     explicit PlainConsole(int outFd = 1, bool sjisOutput = localeUsesShiftJis());

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/plain_console.h"
 #include "platform/sjis.h"
 
 extern char** environ;
@@ -27,7 +28,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, std::string* outp
 
     int pipeFds[2] = {-1, -1};
     if (output && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        result.message = argv[0] + sjis(u8" を実行できません: ") + std::strerror(errno);
+        result.message = argv[0] + sjis(u8" を実行できません: ") + systemErrorText(errno);
         return result;
     }
     posix_spawn_file_actions_t actions;
@@ -58,14 +59,14 @@ ProcessResult runProcess(const std::vector<std::string>& argv, std::string* outp
     }
     if (rc != 0) {
         if (rc == ENOENT) result.message = argv[0] + sjis(u8" が見つかりません。");
-        else result.message = argv[0] + sjis(u8" を実行できません: ") + std::strerror(rc);
+        else result.message = argv[0] + sjis(u8" を実行できません: ") + systemErrorText(rc);
         return result;
     }
     result.started = true;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
-            result.message = argv[0] + sjis(u8" の終了を待てません: ") + std::strerror(errno);
+            result.message = argv[0] + sjis(u8" の終了を待てません: ") + systemErrorText(errno);
             return result;
         }
     }

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/plain_console.h"
+#include "platform/sjis.h"
+
 namespace tavik {
 namespace {
 
@@ -28,8 +31,9 @@ bool speedFor(int baud, speed_t& speed) {
     return false;
 }
 
-std::string systemError(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + std::strerror(errno);
+// "<plotter PATH><what>: <the system's reason>", in the screen's language.
+std::string systemError(const char8_t* what, const std::string& path) {
+    return sjis(u8"プロッタ ") + path + sjis(what) + ": " + systemErrorText(errno);
 }
 
 // Waits until the device is ready for `events`; false on timeout or error.
@@ -64,7 +68,7 @@ bool parseSerialDevice(std::string_view deviceString, SerialDeviceSpec& spec, st
             for (char c : speed) baud = baud * 10 + (c - '0');
             speed_t ignored;
             if (!speedFor(baud, ignored)) {
-                error = "plotter device " + std::string(s) + ": unsupported speed " + std::string(speed);
+                error = sjis(u8"プロッタ ") + std::string(s) + sjis(u8": 使えない速度です: ") + std::string(speed);
                 return false;
             }
             spec.baud = baud;
@@ -72,7 +76,7 @@ bool parseSerialDevice(std::string_view deviceString, SerialDeviceSpec& spec, st
         }
     }
     if (s.empty()) {
-        error = "no plotter device is set (work.mem, line 3)";
+        error = sjis(u8"プロッタが設定されていません (work.mem の 3 行目)");
         return false;
     }
     spec.path = std::string(s);
@@ -87,7 +91,7 @@ bool openSerialPort(SerialPort& port, std::string_view deviceString, std::string
     if (!parseSerialDevice(deviceString, spec, error)) return false;
     int fd = ::open(spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = systemError("cannot open plotter device", spec.path);
+        error = systemError(u8" を開けません", spec.path);
         return false;
     }
     if (::isatty(fd)) {
@@ -95,7 +99,7 @@ bool openSerialPort(SerialPort& port, std::string_view deviceString, std::string
         speed_t speed = B9600;
         speedFor(spec.baud, speed);
         if (::tcgetattr(fd, &tio) != 0) {
-            error = systemError("cannot set up plotter device", spec.path);
+            error = systemError(u8" を設定できません", spec.path);
             ::close(fd);
             return false;
         }
@@ -108,7 +112,7 @@ bool openSerialPort(SerialPort& port, std::string_view deviceString, std::string
         ::cfsetispeed(&tio, speed);
         ::cfsetospeed(&tio, speed);
         if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
-            error = systemError("cannot set up plotter device", spec.path);
+            error = systemError(u8" を設定できません", spec.path);
             ::close(fd);
             return false;
         }
@@ -121,7 +125,7 @@ bool openSerialPort(SerialPort& port, std::string_view deviceString, std::string
 
 bool serialWrite(SerialPort& port, std::string_view bytes, std::string& error) {
     if (port.fd < 0) {
-        error = "plotter device is not open";
+        error = sjis(u8"プロッタが開かれていません");
         return false;
     }
     std::size_t done = 0;
@@ -135,12 +139,12 @@ bool serialWrite(SerialPort& port, std::string_view bytes, std::string& error) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             bool timedOut;
             if (!waitReady(port.fd, POLLOUT, port.writeTimeoutMs, timedOut)) {
-                error = timedOut ? "plotter " + port.path + " does not take data" : systemError("cannot write to", port.path);
+                error = timedOut ? sjis(u8"プロッタ ") + port.path + sjis(u8" がデータを受け取りません") : systemError(u8" に書き込めません", port.path);
                 return false;
             }
             continue;
         }
-        error = systemError("cannot write to", port.path);
+        error = systemError(u8" に書き込めません", port.path);
         return false;
     }
     return true;
@@ -149,25 +153,25 @@ bool serialWrite(SerialPort& port, std::string_view bytes, std::string& error) {
 bool serialReadUntil(SerialPort& port, char terminator, std::string& answer, std::string& error) {
     answer.clear();
     if (port.fd < 0) {
-        error = "plotter device is not open";
+        error = sjis(u8"プロッタが開かれていません");
         return false;
     }
     constexpr std::size_t kLongest = 4096;
     for (;;) {
         bool timedOut;
         if (!waitReady(port.fd, POLLIN, port.readTimeoutMs, timedOut)) {
-            error = timedOut ? "plotter " + port.path + " does not answer" : systemError("cannot read from", port.path);
+            error = timedOut ? sjis(u8"プロッタ ") + port.path + sjis(u8" が応答しません") : systemError(u8" から読み取れません", port.path);
             return false;
         }
         char buf[256];
         ssize_t n = ::read(port.fd, buf, sizeof buf);
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (n < 0) {
-            error = systemError("cannot read from", port.path);
+            error = systemError(u8" から読み取れません", port.path);
             return false;
         }
         if (n == 0) {
-            error = "plotter " + port.path + " closed the connection";
+            error = sjis(u8"プロッタ ") + port.path + sjis(u8" との接続が切れました");
             return false;
         }
         for (ssize_t k = 0; k < n; ++k) {
@@ -175,7 +179,7 @@ bool serialReadUntil(SerialPort& port, char terminator, std::string& answer, std
             answer += buf[k];
         }
         if (answer.size() > kLongest) {
-            error = "plotter " + port.path + " sends an answer without end";
+            error = sjis(u8"プロッタ ") + port.path + sjis(u8" の応答が終わりません");
             return false;
         }
     }

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 
 #include "platform/display_text.h"
+#include "platform/sjis.h"
 
 namespace tavik {
 namespace {
@@ -22,8 +24,10 @@ namespace {
 // cell of the screen never scrolls), mouse button reports in both the old
 // and the SGR form.
 const char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?1000h\x1b[?1006h\x1b[0;37;40m\x1b[2J";
-// Everything switched back, in reverse order.
-const char kLeaveSequence[] = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+// Everything switched back, in reverse order; between the two halves the
+// cursor style goes back to what it was, if the program changed it.
+const char kLeaveSequence[] = "\x1b[?1006l\x1b[?1000l\x1b[0m";
+const char kLeaveSequenceEnd[] = "\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 // The terminal in use, for the signal handlers and exit hooks. This is the
 // one piece of process-wide state of the console: a signal handler has
@@ -37,6 +41,10 @@ struct ActiveTerminal {
     termios saved{};
     termios raw{};
     int wake[2] = {-1, -1};
+    // The cursor style was set by the program; the bytes that set it back.
+    volatile sig_atomic_t cursorChanged = 0;
+    char cursorRestore[16] = "\x1b[0 q";
+    int cursorRestoreLength = 5;
 };
 ActiveTerminal g_terminal;
 bool g_hooksInstalled = false;
@@ -68,6 +76,9 @@ void restoreNow() {
     if (!g_terminal.active) return;
     g_terminal.active = 0;
     writeRaw(g_terminal.outFd, kLeaveSequence, sizeof kLeaveSequence - 1);
+    if (g_terminal.cursorChanged)
+        writeRaw(g_terminal.outFd, g_terminal.cursorRestore, static_cast<std::size_t>(g_terminal.cursorRestoreLength));
+    writeRaw(g_terminal.outFd, kLeaveSequenceEnd, sizeof kLeaveSequenceEnd - 1);
     ::tcsetattr(g_terminal.inFd, TCSADRAIN, &g_terminal.saved);
 }
 
@@ -172,16 +183,44 @@ bool isTrailAt(const std::array<ScreenCell, kScreenColumns>& row, int c) {
     return c >= 0 && c < kScreenColumns && row[c].trail;
 }
 
-const char kTooSmall[] = "tavik needs a terminal of at least 80 x 25; please enlarge this one.";
-
 }  // namespace
+
+std::string tooSmallNotice(int columns, int rows, bool sjisOutput) {
+    const std::string text = sjis(u8"tavik の画面には 80 x 25 以上の端末が要ります（今は ") + std::to_string(columns) +
+                             " x " + std::to_string(rows) + sjis(u8"）。端末を広げてください。");
+    const int width = std::max(columns, 1);
+    std::string out = "\x1b[0;37;40m\x1b[2J";
+    int row = 0;
+    std::size_t i = 0;
+    while (i < text.size() && row < std::max(rows, 1)) {
+        // One row: whole characters up to the width; a row never starts with a blank.
+        while (i < text.size() && text[i] == ' ') ++i;
+        if (i >= text.size()) break;
+        std::string line;
+        int used = 0;
+        while (i < text.size()) {
+            std::size_t n = sjisCharLength(text, i);
+            int w = static_cast<int>(n);  // a double-byte character takes two columns
+            if (used + w > width) break;
+            line.append(text, i, n);
+            used += w;
+            i += n;
+        }
+        if (line.empty()) break;  // narrower than one character
+        ++row;
+        moveTo(out, row, 1);
+        if (sjisOutput) out += displaySjis(line);
+        else appendDisplayUtf8(out, line);
+    }
+    return out;
+}
 
 int ansiColour(int code) {
     static const int map[8] = {0, 4, 1, 5, 2, 6, 3, 7};
     return map[code & 7];
 }
 
-std::string renderScreen(const ScreenModel& model, TerminalView& view) {
+std::string renderScreen(const ScreenModel& model, TerminalView& view, bool sjisOutput) {
     std::string out;
     int atRow = 0, atColumn = 0;
     bool full = !view.valid;
@@ -241,7 +280,13 @@ std::string renderScreen(const ScreenModel& model, TerminalView& view) {
             // not known, after a double-byte glyph or at the right margin).
             atRow = r + 1;
             atColumn = pair || c + width >= kScreenColumns ? 0 : c + width + 1;
-            if (pair) {
+            if (pair && sjisOutput) {
+                // Two bytes, two columns on a Shift-JIS terminal.
+                char bytes[2] = {cell.byte, now[c + 1].byte};
+                DisplayGlyph g = displayGlyph(std::string_view(bytes, 2));
+                out += g.utf8 == "??" ? std::string("??") : displaySjis(std::string_view(bytes, 2));
+                needPosition = true;
+            } else if (pair) {
                 char bytes[2] = {cell.byte, now[c + 1].byte};
                 DisplayGlyph g = displayGlyph(std::string_view(bytes, 2));
                 if (!g.wide && g.utf8 != "??") {
@@ -254,6 +299,9 @@ std::string renderScreen(const ScreenModel& model, TerminalView& view) {
                 needPosition = true;
             } else if (cell.trail) {
                 out += ' ';  // half of a character whose first half is gone
+            } else if (sjisOutput) {
+                DisplayGlyph g = displayGlyph(std::string_view(&cell.byte, 1));
+                out += g.utf8 == "?" ? std::string("?") : displaySjis(std::string_view(&cell.byte, 1));
             } else {
                 out += displayGlyph(std::string_view(&cell.byte, 1)).utf8;
             }
@@ -290,7 +338,9 @@ std::string renderScreen(const ScreenModel& model, TerminalView& view) {
     return out;
 }
 
-TerminalConsole::TerminalConsole(int inFd, int outFd) : in_(inFd), out_(outFd) {}
+TerminalConsole::TerminalConsole(int inFd, int outFd, bool sjisTerminal) : in_(inFd), out_(outFd), sjis_(sjisTerminal) {
+    decoder_.sjisInput = sjisTerminal;
+}
 
 TerminalConsole::~TerminalConsole() { stop(); }
 
@@ -354,12 +404,48 @@ bool TerminalConsole::start(std::string& error) {
         return false;
     }
     g_terminal.active = 1;
+    g_terminal.cursorChanged = 0;
     writeOut(kEnterSequence);
     running_ = true;
     view_ = TerminalView{};
     view_.valid = false;
     tooSmallShown_ = false;
+    // The cursor style in use, to give it back as it was: a terminal that
+    // does not say gets the standard default (DECSCUSR 0) back.
+    TerminalReplies replies = askTerminal(cursorStyleQuery(), startQueryTimeoutMs);
+    std::string restore = "\x1b[" + std::to_string(replies.cursorStyle >= 0 ? replies.cursorStyle : 0) + " q";
+    std::memcpy(g_terminal.cursorRestore, restore.data(), restore.size());
+    g_terminal.cursorRestoreLength = static_cast<int>(restore.size());
     return true;
+}
+
+TerminalReplies TerminalConsole::askTerminal(const std::string& queries, int timeoutMs) {
+    writeOut(queries);
+    TerminalReplies replies;
+    std::string bytes, typed;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!replies.answered) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd pfd{in_, POLLIN, 0};
+        int rc = ::poll(&pfd, 1, static_cast<int>(left.count()));
+        if (rc < 0 && errno != EINTR) break;
+        if (rc <= 0) continue;
+        char buf[512];
+        ssize_t n = ::read(in_, buf, sizeof buf);
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+        parseTerminalReplies(bytes, replies, typed);
+    }
+    typed += bytes;  // an unfinished sequence is the keyboard's
+    if (!typed.empty()) {
+        std::vector<KeyEvent> out;
+        feedKeyBytes(decoder_, typed, out);
+        for (auto& e : out) keys_.push_back(std::move(e));
+    }
+    // Whatever a terminal showed of a query it did not know is drawn over.
+    view_.valid = false;
+    return replies;
 }
 
 void TerminalConsole::stop() {
@@ -375,21 +461,61 @@ void TerminalConsole::redraw() {
     if (!running_) return;
     if (!sizeFits()) {
         if (!tooSmallShown_) {
-            std::string out = "\x1b[0;37;40m\x1b[2J\x1b[1;1H";
-            out += kTooSmall;
-            writeOut(out);
+            winsize ws{};
+            ::ioctl(out_, TIOCGWINSZ, &ws);
+            writeOut(tooSmallNotice(ws.ws_col, ws.ws_row, sjis_));
             tooSmallShown_ = true;
             view_ = TerminalView{};
         }
         return;
     }
     tooSmallShown_ = false;
-    writeOut(renderScreen(lastModel_, view_));
+    writeOut(renderScreen(lastModel_, view_, sjis_));
+    if (view_.cursorShape >= 0) g_terminal.cursorChanged = 1;
 }
 
 void TerminalConsole::present(const ScreenModel& model) {
     lastModel_ = model;
     redraw();
+}
+
+ImageSupport TerminalConsole::imageSupport() {
+    ImageSupport support;
+    if (!running_) return support;
+    const bool forced = forcedInlineImageProtocol(support.protocol);
+    winsize ws{};
+    if (::ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+        support.cellWidth = ws.ws_xpixel / ws.ws_col;
+        support.cellHeight = ws.ws_ypixel / ws.ws_row;
+    }
+    const bool askProtocol = !forced && !protocolAsked_;
+    const bool askSize = support.cellWidth == 0 && !sizeAsked_;
+    if (askProtocol || askSize) {
+        TerminalReplies replies = askTerminal(terminalQueries(askProtocol, askSize), imageQueryTimeoutMs);
+        if (askProtocol) {
+            protocolAsked_ = true;
+            askedProtocol_ = !replies.answered ? detectInlineImageProtocol()
+                             : replies.kitty   ? InlineImageProtocol::Kitty
+                             : replies.sixel   ? InlineImageProtocol::Sixel
+                                               : InlineImageProtocol::None;
+        }
+        if (askSize) {
+            sizeAsked_ = true;
+            if (replies.cellWidth > 0 && replies.cellHeight > 0) {
+                askedCellWidth_ = replies.cellWidth;
+                askedCellHeight_ = replies.cellHeight;
+            } else if (replies.areaWidth > 0 && replies.areaHeight > 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+                askedCellWidth_ = replies.areaWidth / ws.ws_col;
+                askedCellHeight_ = replies.areaHeight / ws.ws_row;
+            }
+        }
+    }
+    if (!forced) support.protocol = askedProtocol_;
+    if (support.cellWidth == 0) {
+        support.cellWidth = askedCellWidth_;
+        support.cellHeight = askedCellHeight_;
+    }
+    return support;
 }
 
 bool TerminalConsole::showImage(std::string_view terminalBytes) {
@@ -398,11 +524,13 @@ bool TerminalConsole::showImage(std::string_view terminalBytes) {
     std::string out = "\x1b" "7";  // keep cursor and colours
     out += terminalBytes;
     out += "\x1b" "8";
+    shownImage_ = out;
     writeOut(out);
     return true;
 }
 
 void TerminalConsole::imageDone(std::string_view terminalBytes) {
+    shownImage_.clear();
     if (!running_) return;
     writeOut(std::string(terminalBytes));
     view_.valid = false;
@@ -420,6 +548,8 @@ std::string TerminalConsole::readKey(bool wait) {
             view_ = TerminalView{};
             tooSmallShown_ = false;
             redraw();
+            // The full redraw has cleared a shown image: it goes up again.
+            if (!shownImage_.empty() && !tooSmallShown_) writeOut(shownImage_);
         }
         bool blocked = running_ && !sizeFits();  // nothing is typed blind into a screen that cannot be seen
         if (!keys_.empty() && !blocked) {

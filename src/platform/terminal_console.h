@@ -16,7 +16,9 @@
 #include <string>
 
 #include "platform/console_backend.h"
+#include "platform/inline_image.h"
 #include "platform/key_decoder.h"
+#include "platform/plain_console.h"
 
 namespace tavik {
 
@@ -36,8 +38,14 @@ struct TerminalView {
 // Every run of changed cells is positioned explicitly, and so is the cell
 // after every double-byte character, so that a glyph the terminal draws at
 // another width can never shift the rest of a row. Nothing is sent when
-// nothing changed.
-std::string renderScreen(const ScreenModel& model, TerminalView& view);
+// nothing changed. Characters are sent as UTF-8, or with `sjisOutput` as
+// the Shift-JIS bytes they are (a terminal under a Shift-JIS locale).
+std::string renderScreen(const ScreenModel& model, TerminalView& view, bool sjisOutput = false);
+
+// The screen shown while the terminal is smaller than 80 x 25: the notice
+// (which names the size now) cleared to and wrapped to `columns`, on as many
+// of `rows` as it takes, in UTF-8 or (sjisOutput) Shift-JIS.
+std::string tooSmallNotice(int columns, int rows, bool sjisOutput = false);
 
 // The ANSI colour number (0..7) of a colour code of the console (0 black,
 // 1 blue, 2 red, 3 magenta, 4 green, 5 cyan, 6 yellow, 7 white).
@@ -45,7 +53,9 @@ int ansiColour(int colourCode);
 
 class TerminalConsole : public ConsoleBackend {
 public:
-    explicit TerminalConsole(int inFd = 0, int outFd = 1);
+    // `sjisTerminal`: the terminal sends and shows Shift-JIS rather than
+    // UTF-8, as the locale's character set (nl_langinfo(CODESET)) says.
+    explicit TerminalConsole(int inFd = 0, int outFd = 1, bool sjisTerminal = localeUsesShiftJis());
     ~TerminalConsole() override;
     TerminalConsole(const TerminalConsole&) = delete;
     TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -67,19 +77,34 @@ public:
     void setMode(int mode) override { mode_ = mode; }
     void bell() override;
     bool interactive() const override { return true; }
+    // The protocol: TAVIK_IMAGES when set, else the terminal's own answer
+    // (kitty graphics query, Primary Device Attributes listing 4 for sixel),
+    // else the environment when the terminal does not answer. The cell size:
+    // the pixel fields of the window size, else the terminal's answer to
+    // CSI 16 t / CSI 14 t. Asked once, waiting at most imageQueryTimeoutMs;
+    // keys typed meanwhile are kept.
+    ImageSupport imageSupport() override;
     bool showImage(std::string_view terminalBytes) override;
     void imageDone(std::string_view terminalBytes) override;
 
     // How long a lone ESC waits for the rest of a sequence, in milliseconds.
     int escapeTimeoutMs = 100;
+    // How long the terminal's answers to the image queries are awaited.
+    int imageQueryTimeoutMs = 300;
+    // How long start() waits for the answer about the cursor style.
+    int startQueryTimeoutMs = 150;
 
 private:
     bool sizeFits() const;
+    // Sends queries ending in Primary Device Attributes and reads the
+    // answers until that one came or `timeoutMs` passed; other bytes are keys.
+    TerminalReplies askTerminal(const std::string& queries, int timeoutMs);
     void redraw();
     void writeOut(const std::string& bytes);
 
     int in_;
     int out_;
+    bool sjis_;
     bool running_ = false;
     int mode_ = 0;
     KeyDecoder decoder_;
@@ -89,6 +114,11 @@ private:
     bool tooSmallShown_ = false;
     bool inputEnded_ = false;
     int waitsAfterEnd_ = 0;
+    bool protocolAsked_ = false;
+    InlineImageProtocol askedProtocol_ = InlineImageProtocol::None;
+    bool sizeAsked_ = false;
+    int askedCellWidth_ = 0, askedCellHeight_ = 0;
+    std::string shownImage_;  // what showImage sent, sent again after a full redraw
 };
 
 }  // namespace tavik

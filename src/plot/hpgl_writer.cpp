@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "console/console.h"
+#include "platform/plain_console.h"
 #include "platform/raster.h"
+#include "platform/sjis.h"
 
 namespace tavik {
 namespace {
@@ -29,7 +31,7 @@ void writeToFile(PlotOutput& out, const char* bytes, std::size_t size) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             out.writeFailed = true;
-            out.writeError = "cannot write " + out.sinkPath + ": " + std::strerror(n < 0 ? errno : EIO);
+            out.writeError = out.sinkPath + sjis(u8" に書き込めません: ") + systemErrorText(n < 0 ? errno : EIO);
             return;
         }
         done += static_cast<std::size_t>(n);

@@ -11,6 +11,7 @@
 
 #include "console/format_patterns.h"
 #include "plot/hpgl_writer.h"
+#include "platform/plain_console.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 
@@ -137,12 +138,12 @@ bool closeSink(PlotOutput& out, std::string& error) {
         if (out.cutAtClose && ::ftruncate(out.fileDescriptor, static_cast<off_t>(out.bytesWritten)) != 0 &&
             !out.writeFailed) {
             out.writeFailed = true;
-            out.writeError = "cannot write " + out.sinkPath + ": " + std::strerror(errno);
+            out.writeError = out.sinkPath + sjis(u8" に書き込めません: ") + systemErrorText(errno);
         }
         out.cutAtClose = false;
         if (::close(out.fileDescriptor) != 0 && !out.writeFailed) {
             out.writeFailed = true;
-            out.writeError = "cannot write " + out.sinkPath + ": " + std::strerror(errno);
+            out.writeError = out.sinkPath + sjis(u8" に書き込めません: ") + systemErrorText(errno);
         }
         out.fileDescriptor = -1;
     }
@@ -191,7 +192,7 @@ bool openFileOutput(PlotOutput& out, std::string_view path, std::string& error) 
     // device) is written as it is.
     int fd = ::open(systemPath(target).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = "cannot create " + target + ": " + std::strerror(errno);
+        error = target + sjis(u8" を作成できません: ") + systemErrorText(errno);
         return false;
     }
     struct stat st {};

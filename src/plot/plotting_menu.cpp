@@ -274,10 +274,13 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
     discardPendingKeys(console);
     for (int i = 0; i < 25; ++i) printLine(console);
     setColour(console, 7);
-    bool shown = showPreview(console, out.preview);
-    int row = 3;
+    // The text first, the picture after it in the rows the notes leave free;
+    // nothing is drawn after the picture until the key.
+    const std::string previewNote = sjis(u8"プレビュー: ");
+    const bool image = previewCanBeShown(console);
+    int row = image ? 2 : 3;
     for (const std::string& n : notes) {
-        if (shown && n.rfind(sjis(u8"プレビュー: "), 0) == 0) continue;
+        if (image && n.rfind(previewNote, 0) == 0) continue;
         if (row >= kScreenRows) break;
         moveCursor(console, row, 1);
         printText(console, n);  // a long path runs on over the next row
@@ -285,6 +288,17 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
     }
     moveCursor(console, 1, 1);
     printText(console, "Hit any key !!");
+    bool shown = image && showPreview(console, out.preview, row);
+    if (image && !shown) {
+        // No room for the picture under the notes: its path instead.
+        for (const std::string& n : notes) {
+            if (n.rfind(previewNote, 0) != 0 || row >= kScreenRows) continue;
+            moveCursor(console, row, 1);
+            printText(console, n);
+            row = cursorRow(console) + 1;
+        }
+        moveCursor(console, 1, 15);
+    }
     waitKey(console);
     if (shown) hidePreview(console);
     clearScreen(console);

@@ -8,9 +8,21 @@ namespace tavik {
 
 struct Console;
 
-// Shows the preview below the first screen row. False when the console is not
-// an interactive terminal or the terminal has no image protocol.
-bool showPreview(Console& console, const Raster& preview);
+// The last screen row an inline preview may cover: nothing is drawn on the
+// bottom row, so that a terminal that moves its cursor below a sixel image
+// never scrolls the screen.
+constexpr int kLastPreviewRow = 24;
+
+// True when the console is an interactive terminal with an image protocol
+// (the terminal is asked the first time).
+bool previewCanBeShown(Console& console);
+// Shows the preview in rows firstRow..kLastPreviewRow, the whole width, scaled
+// to the largest size with its proportions that fits those cells. The text
+// the screen holds now is sent first, then the image; the caller draws
+// nothing more until hidePreview. False when the console is not an
+// interactive terminal, the terminal has no image protocol or fewer than
+// four rows are free.
+bool showPreview(Console& console, const Raster& preview, int firstRow = 2);
 // Takes the shown preview away again; the text screen is drawn anew.
 void hidePreview(Console& console);
 

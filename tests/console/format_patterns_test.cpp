@@ -156,6 +156,16 @@ TEST(GeneralNumberForm, FixedPointAndExponent) {
         {9999999.5, false, " 1E+07"},
         {123.456789, true, " 123.4568"},
         {-1500000000, false, "-1.5E+09"},
+        // A float rounded once from its own value: 568.800048828125 is
+        // 568.8000|488..., not its shortest decimal 568.80005 rounded again.
+        {568.800048828125, true, " 568.8"},
+        {-568.800048828125, true, "-568.8"},
+        // 12345665 is a float; its eighth digit is an exact 5, which rounds up.
+        {12345665, true, " 1.234567E+07"},
+        {12345664, true, " 1.234566E+07"},
+        // 16777215 = 2^24 - 1: eighth digit 5, up.
+        {16777215, true, " 1.677722E+07"},
+        {0.1234567f, true, " .1234567"},
     };
     for (const GeneralCase& c : cases) {
         std::string got = c.asFloat ? generalNumber(static_cast<float>(c.value)) : generalNumber(c.value);
@@ -163,6 +173,19 @@ TEST(GeneralNumberForm, FixedPointAndExponent) {
     }
     EXPECT_EQ(generalNumberItem(400.0), " 400 ");
     EXPECT_EQ(generalNumberItem(-3.0f), "-3 ");
+}
+
+// A float whose shortest decimal has more digits than a float holds is
+// rounded from its own value, as the general number form rounds it; a
+// shorter one is the number as typed (2.675 is 2.68, not 2.6749999523...).
+TEST(FormatPatterns, FloatsBeyondSevenDigitsRoundOnce) {
+    EXPECT_EQ(formatWithPattern("###.####", {568.800048828125f}), "568.8000");
+    EXPECT_EQ(formatWithPattern("####.####", {-568.800048828125f}), "-568.8000");
+    EXPECT_EQ(formatWithPattern("###.#####", {568.800048828125f}), "568.80005");
+    EXPECT_EQ(formatWithPattern("#.##", {2.675f}), "2.68");
+    EXPECT_EQ(formatWithPattern("##.##", {-2.675f}), "-2.68");
+    // A double keeps its shortest decimal: 1.00005 is 1.0001.
+    EXPECT_EQ(formatWithPattern("#.####", {1.00005}), "1.0001");
 }
 
 TEST(NumericPrefix, LongestNumberPrefix) {
@@ -184,6 +207,7 @@ TEST(NumericPrefix, LongestNumberPrefix) {
 }  // namespace
 }  // namespace tavik
 
+#include <algorithm>
 #include <charconv>
 #include <random>
 
@@ -197,6 +221,19 @@ std::string referenceFixed(double value, bool asFloat, int decimals) {
     auto r = asFloat ? std::to_chars(buf, buf + 64, std::fabs(static_cast<float>(value)), std::chars_format::fixed)
                      : std::to_chars(buf, buf + 64, std::fabs(value), std::chars_format::fixed);
     std::string s(buf, r.ptr);
+    // A float's shortest decimal of more than seven digits stands for the
+    // float's own value, whose exact digits are rounded instead.
+    if (asFloat && s.find_first_not_of("0.") != std::string::npos) {
+        std::string sig = s.substr(s.find_first_not_of("0."));
+        sig.erase(std::remove(sig.begin(), sig.end(), '.'), sig.end());
+        sig.erase(sig.find_last_not_of('0') + 1);
+        if (sig.size() > 7) {
+            char exact[400];
+            auto e = std::to_chars(exact, exact + sizeof exact, std::fabs(static_cast<double>(static_cast<float>(value))),
+                                   std::chars_format::fixed, 200);
+            s.assign(exact, e.ptr);
+        }
+    }
     std::size_t dot = s.find('.');
     std::string whole = dot == std::string::npos ? s : s.substr(0, dot);
     std::string frac = dot == std::string::npos ? "" : s.substr(dot + 1);

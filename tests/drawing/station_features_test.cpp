@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "drawing/station_columns.h"
 #include "drawing_test_support.h"
 #include "platform/sjis.h"
@@ -111,6 +113,32 @@ TEST(SingleDistance, NoPreviousPointGivesTheTickOnlyAndMissingValueNothing) {
     TestRun r(p);
     drawSingleDistance(*r, StationPass{1, 1}, 2, 21, 0);
     EXPECT_EQ(r.out.records, "");
+}
+
+// The distance is used as stored: the dimension line runs the real section
+// length back from the station and its text is that length in millimetres.
+TEST(SingleDistance, FractionalDistanceIsDrawnAndLabelledAsStored) {
+    struct Case {
+        float distance;
+        long x1;  // plotter x of the line's start: (21 - distance) cm x 400
+        const char* text;
+    } cases[] = {
+        {13.83f, 2868, "13,830"},
+        {12.5f, 3400, "12,500"},
+        {0.5f, 8200, "500"},
+    };
+    for (const Case& c : cases) {
+        ProfileProject p = distanceProject();
+        setValue(p, 3, 2, c.distance);
+        TestRun r(p);
+        drawSingleDistance(*r, StationPass{1, 1}, 2, 21, 0);
+        std::vector<std::string> got = records(r.out.records);
+        std::vector<std::string> dimensionLine = records(line(c.x1, -1200, 8400, -1200));
+        EXPECT_NE(std::search(got.begin(), got.end(), dimensionLine.begin(), dimensionLine.end()), got.end())
+            << c.distance;
+        EXPECT_NE(r.out.records.find(labelText(0.25f, c.text)), std::string::npos) << c.distance;
+        EXPECT_EQ(r.out.records.find("14,000"), std::string::npos) << c.distance;
+    }
 }
 
 // Plan 1: FH1 item 6 (its kind 12: pen 2, dashed 1), FH2 item 7, diameter

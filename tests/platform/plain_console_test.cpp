@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/sjis.h"
@@ -101,6 +102,29 @@ TEST(PlainConsole, LocaleEncoding) {
         EXPECT_EQ(localeUsesShiftJis(), cs.sjis) << cs.locale;
     }
     if (saved) setenv("LC_ALL", keep.c_str(), 1); else unsetenv("LC_ALL");
+}
+
+// The system's error text in the locale's language, as Shift-JIS whatever
+// the locale's character set (the ja_JP locales come from make deps, the
+// Japanese texts from libc-l10n).
+TEST(SystemErrorText, FollowsTheLocale) {
+    const char* saved = getenv("LC_ALL");
+    std::string keep = saved ? saved : "";
+    const char* language = getenv("LANGUAGE");
+    std::string keepLanguage = language ? language : "";
+    unsetenv("LANGUAGE");
+    const std::string japanese = sjis(u8"そのようなファイルやディレクトリはありません");
+    struct Case {
+        const char* locale;
+        std::string text;
+    } cases[] = {{"ja_JP.UTF-8", japanese}, {"ja_JP.SJIS", japanese}, {"C", "No such file or directory"},
+                 {"C.UTF-8", "No such file or directory"}};
+    for (const Case& c : cases) {
+        setenv("LC_ALL", c.locale, 1);
+        EXPECT_EQ(toUtf8(systemErrorText(ENOENT)), toUtf8(c.text)) << c.locale;
+    }
+    if (saved) setenv("LC_ALL", keep.c_str(), 1); else unsetenv("LC_ALL");
+    if (language) setenv("LANGUAGE", keepLanguage.c_str(), 1);
 }
 
 }  // namespace

@@ -5,6 +5,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/sjis.h"
+
+namespace {
+std::string u8s(std::u8string_view s) { return std::string(s.begin(), s.end()); }
+}  // namespace
+
 namespace tavik {
 namespace {
 
@@ -78,6 +84,20 @@ TEST_F(PseudoTerminal, OpensRaw8N1AtTheGivenSpeedAndTalks) {
     EXPECT_FALSE(serialIsOpen(port));
 }
 
+// A device that is not there: the message in the screen's language with
+// the system's reason in the locale's (Japanese under ja_JP.UTF-8).
+TEST(SerialPortMessages, MissingDeviceInJapanese) {
+    const char* saved = getenv("LC_ALL");
+    std::string keep = saved ? saved : "";
+    unsetenv("LANGUAGE");
+    setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    SerialPort port;
+    std::string error;
+    EXPECT_FALSE(openSerialPort(port, "/dev/ttyUSB-none-here", error));
+    EXPECT_EQ(toUtf8(error), u8s(u8"プロッタ /dev/ttyUSB-none-here を開けません: そのようなファイルやディレクトリはありません"));
+    if (saved) setenv("LC_ALL", keep.c_str(), 1); else unsetenv("LC_ALL");
+}
+
 TEST_F(PseudoTerminal, ASilentDeviceTimesOut) {
     SerialPort port;
     port.readTimeoutMs = 100;
@@ -86,7 +106,8 @@ TEST_F(PseudoTerminal, ASilentDeviceTimesOut) {
     ASSERT_EQ(::write(master, "12,3", 4), 4);  // an answer that never ends
     std::string answer;
     EXPECT_FALSE(serialReadUntil(port, '\r', answer, error));
-    EXPECT_NE(error.find("does not answer"), std::string::npos) << error;
+    // In the screen's language: "プロッタ <device> が応答しません".
+    EXPECT_EQ(error, sjis(u8"プロッタ ") + path + sjis(u8" が応答しません")) << toUtf8(error);
     closeSerialPort(port);
 }
 

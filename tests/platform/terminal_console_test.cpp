@@ -9,8 +9,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/ioctl.h>
+
 #include <string>
 #include <thread>
+
+#include "platform/sjis.h"
 
 namespace tavik {
 namespace {
@@ -69,6 +73,21 @@ TEST_F(Render, DoubleByteCharacters) {
     EXPECT_EQ(renderScreen(model, view), "\x1b[2;1H  \x1b[2;1H\xe2\x97\x8b\x1b[2;3Hz\x1b[1;1H");
 }
 
+// A terminal under a Shift-JIS locale is sent the bytes as they are: 漢 as
+// 8a bf (two columns), ｱ as b1, ○ without the blanks a UTF-8 terminal gets.
+TEST_F(Render, ShiftJisTerminalGetsShiftJisBytes) {
+    put(1, 1, '\x8a');
+    put(1, 2, '\xbf', true);
+    put(1, 3, '\xb1');
+    put(2, 1, '\x81');
+    put(2, 2, '\x9b', true);
+    put(2, 3, '\x07');  // a control byte is still a blank
+    TerminalView utf8View = view;
+    EXPECT_EQ(renderScreen(model, view, true), "\x1b[1;1H\x8a\xbf\x1b[1;3H\xb1\x1b[2;1H\x81\x9b\x1b[2;3H \x1b[1;1H");
+    EXPECT_EQ(renderScreen(model, utf8View),
+              "\x1b[1;1H\xe6\xbc\xa2\x1b[1;3H\xef\xbd\xb1\x1b[2;1H  \x1b[2;1H\xe2\x97\x8b\x1b[2;3H \x1b[1;1H");
+}
+
 TEST_F(Render, ControlBytesNeverReachTheTerminal) {
     put(1, 1, '\x1b');
     put(1, 2, '\x07');
@@ -94,6 +113,79 @@ TEST_F(Render, CursorShapeAndVisibility) {
     EXPECT_EQ(big.substr(big.size() - 13), "\x1b[5;10H\x1b[?25h");
     model.cursorVisible = false;
     EXPECT_EQ(renderScreen(model, view), "\x1b[?25l");
+}
+
+// The notice for a small terminal: every row within the width, down to 20
+// columns, nothing of the text lost while rows remain.
+TEST(TooSmallNotice, WrapsToTheWidth) {
+    const std::string full = sjis(u8"tavik の画面には 80 x 25 以上の端末が要ります（今は ");
+    for (int columns : {79, 60, 40, 21, 20}) {
+        for (bool sjisOutput : {false, true}) {
+            std::string out = tooSmallNotice(columns, 24, sjisOutput);
+            ASSERT_EQ(out.rfind("\x1b[0;37;40m\x1b[2J\x1b[1;1H", 0), 0u);
+            std::string joined;
+            int rows = 0;
+            for (std::size_t at = out.find("\x1b[", 1); at != std::string::npos;) {
+                std::size_t h = out.find('H', at);
+                std::size_t next = out.find("\x1b[", h);
+                std::string line = out.substr(h + 1, next == std::string::npos ? std::string::npos : next - h - 1);
+                std::string bytes = sjisOutput ? line : sjis(line);  // Shift-JIS bytes = columns
+                EXPECT_LE(static_cast<int>(bytes.size()), columns) << columns << ": " << toUtf8(bytes);
+                EXPECT_NE(bytes.front(), ' ');
+                joined += bytes;
+                ++rows;
+                at = next;
+            }
+            EXPECT_GE(rows, columns <= 40 ? 3 : 2) << columns;
+            std::string expected = full + std::to_string(columns) + " x 24" + sjis(u8"）。端末を広げてください。");
+            std::string a, b;
+            for (char ch : joined) if (ch != ' ') a += ch;
+            for (char ch : expected) if (ch != ' ') b += ch;
+            EXPECT_EQ(toUtf8(a), toUtf8(b)) << columns;
+        }
+    }
+    // Only as many rows as there are.
+    std::string two = tooSmallNotice(20, 2);
+    EXPECT_NE(two.find("\x1b[2;1H"), std::string::npos);
+    EXPECT_EQ(two.find("\x1b[3;1H"), std::string::npos);
+}
+
+// Shrunk while running: the notice, wrapped to the new width.
+TEST(TooSmallNotice, ShownWhenTheTerminalShrinks) {
+    int master = -1, slave = -1;
+    winsize ws{25, 80, 0, 0};
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    {
+        TerminalConsole t(slave, slave);
+        std::string error;
+        ASSERT_TRUE(t.start(error)) << error;
+        winsize small{10, 20, 0, 0};
+        ioctl(slave, TIOCSWINSZ, &small);
+        std::string out;
+        char buf[8192];
+        for (int k = 0; k < 20; ++k) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                ssize_t n = read(master, buf, sizeof buf);
+                if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        out.clear();
+        ScreenModel m;
+        t.present(m);
+        for (int k = 0; k < 20; ++k) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                ssize_t n = read(master, buf, sizeof buf);
+                if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        EXPECT_EQ(out, tooSmallNotice(20, 10));
+        t.stop();
+    }
+    close(master);
+    close(slave);
 }
 
 TEST(TerminalColours, AnsiNumbers) {
@@ -178,6 +270,83 @@ TEST_F(Pty, RawModeKeysAndRestore) {
     termios back = settings();
     EXPECT_TRUE(back.c_lflag & ICANON);
     EXPECT_TRUE(back.c_lflag & ECHO);
+}
+
+// Keys from a Shift-JIS terminal: 漢ｱ arrives as 8a bf b1, two keys; the
+// same bytes from a UTF-8 terminal are no text and are refused.
+TEST_F(Pty, ShiftJisTerminalKeys) {
+    open();
+    {
+        TerminalConsole t(slave, slave, true);
+        std::string error;
+        ASSERT_TRUE(t.start(error)) << error;
+        drain();
+        type("\x8a\xbf\xb1");
+        EXPECT_EQ(t.readKey(true), "\x8a\xbf");
+        EXPECT_EQ(t.readKey(true), "\xb1");
+        t.stop();
+    }
+    TerminalConsole t(slave, slave, false);
+    std::string error;
+    ASSERT_TRUE(t.start(error)) << error;
+    t.escapeTimeoutMs = 20;
+    drain();
+    type("\x8a\xbf\xb1" "a");
+    EXPECT_EQ(t.readKey(true), "a");
+    EXPECT_NE(drain().find('\a'), std::string::npos);
+    t.stop();
+}
+
+// The cursor style is given back only when the program changed it, and as
+// the terminal said it was (DECRQSS); a terminal that does not say gets the
+// standard default, DECSCUSR 0.
+TEST_F(Pty, CursorStyleIsGivenBackAsItWas) {
+    struct Case {
+        const char* what;
+        const char* reply;  // the terminal's answer to the start-up query
+        bool shapeShown;    // a visible cursor is drawn, so its shape is set
+        const char* restored;  // the DECSCUSR sent at the end, "" for none
+    } cases[] = {
+        {"steady block user", "\x1bP1$r2 q\x1b\\\x1b[?62;22c", true, "\x1b[2 q"},
+        {"blinking bar user", "\x1bP1$r5 q\x1b\\\x1b[?62;22c", true, "\x1b[5 q"},
+        {"query not known", "\x1bP0$r\x1b\\\x1b[?62;22c", true, "\x1b[0 q"},
+        {"silent terminal", "", true, "\x1b[0 q"},
+        {"cursor never shown", "\x1bP1$r2 q\x1b\\\x1b[?62;22c", false, ""},
+    };
+    for (const Case& c : cases) {
+        open();
+        std::string seen;
+        // The terminal: answers once the query has come.
+        std::thread terminal([&] {
+            for (int k = 0; k < 100 && seen.find("\x1b[c") == std::string::npos; ++k) {
+                pollfd p{master, POLLIN, 0};
+                if (poll(&p, 1, 20) <= 0) continue;
+                char buf[4096];
+                ssize_t n = read(master, buf, sizeof buf);
+                if (n > 0) seen.append(buf, static_cast<std::size_t>(n));
+            }
+            if (*c.reply) type(c.reply);
+        });
+        TerminalConsole t(slave, slave);
+        t.startQueryTimeoutMs = 1000;
+        std::string error;
+        ASSERT_TRUE(t.start(error)) << error;
+        terminal.join();
+        EXPECT_NE(seen.find("\x1bP$q q\x1b\\\x1b[c"), std::string::npos) << c.what;
+        ScreenModel m;
+        m.cursorVisible = c.shapeShown;
+        t.present(m);
+        std::string shown = drain();
+        EXPECT_EQ(shown.find("\x1b[4 q") != std::string::npos, c.shapeShown) << c.what;
+        t.stop();
+        std::string end = drain();
+        std::size_t at = end.find(" q");
+        EXPECT_EQ(at == std::string::npos ? std::string() : end.substr(at - 3, 5), c.restored) << c.what;
+        EXPECT_NE(end.find("\x1b[?1049l"), std::string::npos) << c.what;
+        close(master);
+        close(slave);
+        master = slave = -1;
+    }
 }
 
 TEST_F(Pty, TooSmallIsRefusedAndTheTerminalLeftAlone) {

@@ -4,6 +4,8 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include "platform/sjis.h"
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -126,7 +128,8 @@ TEST_F(SerialPlotter, ASilentPlotterTimesOutWithAMessage) {
     out.plotterTimeoutMs = 200;
     std::string before = get(home + "waku.mem");
     ASSERT_EQ(menuWith({"Y", "x"}), PlotMenuResult::Failed);
-    EXPECT_NE(keys.transcript.find("does not answer"), std::string::npos);
+    EXPECT_NE(keys.transcript.find(sjis(u8"プロッタ ") + plotter.path + sjis(u8" が応答しません")), std::string::npos)
+        << toUtf8(keys.transcript);
     EXPECT_EQ(get(home + "waku.mem"), before);
     EXPECT_EQ(out.sinkKind, SinkKind::None);
 
