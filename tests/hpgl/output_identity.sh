@@ -8,8 +8,10 @@
 # BIN holds tavik, sorvak, tavkdxf, hpglp and gen_max_project; SOURCE is the
 # source tree; WORK an empty scratch directory (the outputs stay there).
 #
-# tests/data/hpgl/identity/expected.sha256 is this script's output for the
-# build the reading rework started from: every output must stay byte for
+# tests/data/hpgl/identity/expected.sha256 is this script's output with the
+# converters of the build the reading rework started from (on the plots of
+# today's tavik: the general number form's single rounding changed the
+# maximum plot, and the sums were made again from it): every output must stay byte for
 # byte as it was (the PDFs by their page content: the text pdftotext reads
 # and the pixels pdftoppm renders, since a PDF carries its creation date).
 # The large plots are generated here, deterministically, so only their sums
