@@ -21,3 +21,6 @@ BIN="$BUILD/bin"
 # The DXF and printer outputs of the maximum project's plot: tavkdxf against
 # hp2xx -m dxf, and hpglp writing the PDF.
 "$BIN/outputs_bench"
+
+# tavcsv export and import of the maximum project against cp of its files.
+"$BIN/csv_tables_bench"
