@@ -19,8 +19,14 @@
 
 namespace {
 
+// A Shift-JIS text as the terminal shows it.
+std::string shown(const std::string& sjisText) {
+    return tavik::localeUsesShiftJis() ? sjisText : tavik::toUtf8(sjisText);
+}
+
 void printUsage(std::FILE* to) {
-    std::fprintf(to,
+    // Written here in UTF-8, shown in the locale's encoding.
+    std::fputs(shown(tavik::sjis(
                  "usage: tavcsv export NAME[.td] [-o DIR] [--encoding utf-8|cp932]\n"
                  "       tavcsv import NAME[.td] FILE.csv [FILE.JGn.csv ...] [--dry-run]\n"
                  "                     [--encoding auto|utf-8|cp932] [--separator comma|semicolon|tab]\n"
@@ -45,18 +51,14 @@ void printUsage(std::FILE* to) {
                  "  --help             this text\n"
                  "\n"
                  "Exit status 0 when the files were written (or, with --dry-run, would be),\n"
-                 "1 when not, 2 for bad arguments.\n");
+                 "1 when not, 2 for bad arguments.\n")).c_str(),
+               to);
 }
 
 int badArguments(const std::string& what, const char* arg = "") {
     std::fprintf(stderr, "tavcsv: %s%s\n", what.c_str(), arg);
     printUsage(stderr);
     return 2;
-}
-
-// A Shift-JIS text as the terminal shows it.
-std::string shown(const std::string& sjisText) {
-    return tavik::localeUsesShiftJis() ? sjisText : tavik::toUtf8(sjisText);
 }
 
 int failure(const std::string& sjisLine) {

@@ -858,10 +858,10 @@ bool exportCsvTables(const ProfileProject& project, std::string_view base, CsvEn
     }
 }
 
-bool importCsvTables(ProfileProject& project, const std::vector<CsvInput>& inputs, const CsvReadOptions& options,
-                     std::vector<CsvTableChange>& changes, std::string& message) {
-    changes.clear();
-    message.clear();
+namespace {
+
+bool importInto(ProfileProject& project, const std::vector<CsvInput>& inputs, const CsvReadOptions& options,
+                std::vector<CsvTableChange>& changes, std::string& message) {
     try {
         ProfileProject copy = project;
         for (const CsvInput& input : inputs) {
@@ -885,9 +885,19 @@ bool importCsvTables(ProfileProject& project, const std::vector<CsvInput>& input
         return true;
     } catch (const std::exception& e) {
         message = (inputs.empty() ? std::string() : inputs.front().name) + ": cannot read the tables (" + e.what() + ")";
-        changes.clear();
         return false;
     }
+}
+
+}  // namespace
+
+bool importCsvTables(ProfileProject& project, const std::vector<CsvInput>& inputs, const CsvReadOptions& options,
+                     std::vector<CsvTableChange>& changes, std::string& message) {
+    changes.clear();
+    message.clear();
+    if (importInto(project, inputs, options, changes, message)) return true;
+    changes.clear();
+    return false;
 }
 
 }  // namespace tavik
