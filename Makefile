@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 # Debian packages the build, the tests and the tools need.
 PACKAGES = cmake make g++ pkg-config libgtest-dev libpng-dev tmux hp2xx clang \
            libclang-rt-14-dev python3 python3-ezdxf libcairo2-dev libfontconfig-dev \
-           fonts-ipafont-gothic poppler-utils cups-client valgrind
+           fonts-ipafont-gothic poppler-utils cups-client valgrind libreoffice-calc-nogui
 
 .PHONY: all deps build demo test test-release test-asan test-fuzz fuzz-build bench install fuzz clean
 

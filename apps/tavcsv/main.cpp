@@ -167,7 +167,8 @@ bool separatorNamed(std::string_view name, char& s) {
 }
 
 int exportTables(const Options& o) {
-    if (o.files.size() != 1) return badArguments("export takes one project: ", o.files.size() > 1 ? "" : "none given");
+    if (o.files.empty()) return badArguments("export takes one project: none given");
+    if (o.files.size() > 1) return badArguments("more than one project: ", shown(o.files[1]).c_str());
     if (o.separator != 0 || o.dryRun) return badArguments("--separator and --dry-run are for import only");
     if (o.encoding == tavik::CsvEncoding::Detect && o.haveEncoding)
         return badArguments("export writes utf-8 or cp932, not auto");
