@@ -2,6 +2,8 @@
 // its file set, the three measured as programs in the same run. Prints one
 // line; the target is a ratio of at most 3 for each. The import of the
 // exported tables must leave every file of the set as it was.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -65,11 +67,17 @@ int main(int argc, char** argv) {
 
     const int rounds = 15;
     std::vector<double> exports, imports, cps;
+    // Each run starts with nothing waiting to be written, so that the
+    // import's flush of the file system (the save's) pays for its own files
+    // only, not for those the export and cp wrote before it.
     for (int r = 0; r < rounds; ++r) {
+        ::sync();
         Run e = timed({tavcsv, "export", "MAXPROJ"}, data, {});
         if (!e.ok) return fail("tavcsv export failed");
+        ::sync();
         Run i = timed(importArgs, data, {});
         if (!i.ok) return fail("tavcsv import failed");
+        ::sync();
         Run c = timed(cpArgs, data, {});
         if (!c.ok) return fail("cp failed");
         exports.push_back(e.milliseconds);

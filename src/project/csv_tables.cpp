@@ -197,7 +197,9 @@ struct Field {
     std::size_t start = 0;  // offset of the field's first byte
     int line = 1;
     int column = 1;
-    std::string text;  // quotes removed, "" taken as one quote
+    std::string_view text;  // quotes removed, "" taken as one quote
+    std::string unquoted;   // the text when it held "" (`text` then views it)
+    bool ownText = false;
 };
 
 // One row; its fields are kept from row to row, so that their texts are
@@ -210,7 +212,8 @@ struct Record {
     Field& add() {
         if (count == fields.size()) fields.emplace_back();
         Field& f = fields[count++];
-        f.text.clear();
+        f.text = {};
+        f.ownText = false;
         return f;
     }
     std::size_t size() const { return count; }
@@ -285,24 +288,29 @@ bool nextRecord(CsvText& csv, Record& rec, std::string& message) {
             f.line = csv.line;
             f.column = static_cast<int>(rec.count);
             if (i < n && t[i] == '"') {
-                ++i;
+                const std::size_t first = ++i;
                 for (;;) {
                     std::size_t stop = t.find_first_of("\"\r\n", i);
                     if (stop == std::string_view::npos) {
                         message = at(csv.name, f) + "the quoted field has no closing quote";
                         return false;
                     }
-                    f.text.append(t.substr(i, stop - i));
+                    if (f.ownText) f.unquoted.append(t.substr(i, stop - i));
                     i = stop;
                     if (t[i] != '"') {
                         message = at(csv.name, f) + "a line break inside a field cannot be stored";
                         return false;
                     }
                     if (i + 1 < n && t[i + 1] == '"') {
-                        f.text += '"';
+                        if (!f.ownText) {
+                            f.ownText = true;
+                            f.unquoted.assign(t.substr(first, i - first));
+                        }
+                        f.unquoted += '"';
                         i += 2;
                         continue;
                     }
+                    if (!f.ownText) f.text = t.substr(first, i - first);
                     ++i;
                     break;
                 }
@@ -314,10 +322,10 @@ bool nextRecord(CsvText& csv, Record& rec, std::string& message) {
             } else {
                 std::size_t j = i;
                 while (j < n && t[j] != sep && t[j] != '\r' && t[j] != '\n') ++j;
-                f.text.assign(t.substr(i, j - i));
+                f.text = t.substr(i, j - i);
                 i = j;
             }
-            empty = empty && f.text.empty();
+            empty = empty && f.text.empty() && !(f.ownText && !f.unquoted.empty());
             if (i < n && t[i] == sep) {
                 ++i;
                 continue;
@@ -333,6 +341,9 @@ bool nextRecord(CsvText& csv, Record& rec, std::string& message) {
             break;
         }
         if (!empty) {
+            // The texts that had "" in them, once the row's fields stay put.
+            for (std::size_t k = 0; k < rec.count; ++k)
+                if (rec.fields[k].ownText) rec.fields[k].text = rec.fields[k].unquoted;
             csv.pos = i;
             return true;
         }
@@ -603,8 +614,8 @@ bool writtenDiffers(const PreparedPattern& pattern, float old, const std::string
 // the old bytes (Shift-JIS has characters with two codes).
 bool textCell(const CsvText& csv, const Field& f, const PreparedPattern& pattern, int item, const std::string* old,
               std::string& written, std::string& message) {
-    const std::string& raw = f.text;
-    if (raw.find('"') != std::string::npos) {
+    const std::string_view raw = f.text;
+    if (raw.find('"') != std::string_view::npos) {
         message = at(csv.name, f) + "a double quote cannot be stored in a text";
         return false;
     }
