@@ -804,6 +804,11 @@ bool openCsvText(const CsvInput& input, const CsvReadOptions& options, int expec
                  std::string& message) {
     csv.name = input.name;
     std::string_view bytes = input.bytes;
+    // What some spreadsheets call Unicode text.
+    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+        message = csv.name + ": the file is UTF-16; save it as CSV in UTF-8 or Shift-JIS";
+        return false;
+    }
     bool hadBom = false;
     if (options.encoding != CsvEncoding::Cp932 && bytes.substr(0, kBom.size()) == kBom) {
         bytes.remove_prefix(kBom.size());

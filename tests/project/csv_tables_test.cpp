@@ -372,6 +372,7 @@ TEST(CsvImport, RefusesWhatTheDataFilesCannotHold) {
         {sjis(u8"1,2,3,4,5,6\r\n") + row, 0, "ROAD.csv line 1, column 6: more columns than the 5 items"},
         {"", 0, "ROAD.csv: no header line (the file is empty)"},
         {kBom + "\r\n\r\n", 0, "ROAD.csv: no header line (the file is empty)"},
+        {std::string("\xFF\xFE" "1\0,\0", 6), 0, "ROAD.csv: the file is UTF-16; save it as CSV in UTF-8 or Shift-JIS"},
         {"1,2;3,4;5\r\n" + row, 0,
          "ROAD.csv line 1: cannot tell the separator (comma, semicolon or tab): give --separator"},
         {header + "No.\xFF,,1,-99,7\r\n", 0, "ROAD.csv line 2, column 1: bytes that are neither UTF-8 nor Shift-JIS"},
