@@ -115,20 +115,34 @@ std::string writtenText(const PreparedPattern& pattern, const std::string& value
     return std::string(trimRight(field));
 }
 
-// Where the texts go: as they are for Shift-JIS, converted cell by cell for
-// UTF-8 (so that a bad byte can never take a quote with it).
+// A stored text as a table in `encoding` writes it: converted to UTF-8, or
+// as it is for Shift-JIS. Bytes that are not Shift-JIS (a double-byte
+// character cut in two) become U+FFFD, or "?" in Shift-JIS, so that they
+// can never take the closing quote with them; `ok` tells whether there
+// were any.
+std::string exportedText(CsvEncoding encoding, std::string_view sjisText, bool& ok) {
+    ok = true;
+    if (isAscii(sjisText)) return std::string(sjisText);
+    TextConversion t = sjisToUtf8(sjisText);
+    ok = t.ok;
+    if (encoding == CsvEncoding::Utf8) return t.text;
+    return t.ok ? std::string(sjisText) : utf8ToSjis(t.text).text;
+}
+
+// Where the texts of a table go, each converted on its own.
 struct TextSink {
-    bool utf8 = false;
+    CsvEncoding encoding = CsvEncoding::Utf8;
     std::string fileName;
     std::vector<std::string>* warnings = nullptr;
 
     std::string cell(std::string_view sjisText, int line, int column) const {
-        if (!utf8 || isAscii(sjisText)) return std::string(sjisText);
-        TextConversion t = sjisToUtf8(sjisText);
-        if (!t.ok && warnings)
+        bool ok = true;
+        std::string text = exportedText(encoding, sjisText, ok);
+        if (!ok)
             warnings->push_back(fileName + " line " + wholeNumber(line) + ", column " + wholeNumber(column) +
-                                ": the text has bytes that are not Shift-JIS; written as U+FFFD");
-        return t.text;
+                                ": the text has bytes that are not Shift-JIS; written as " +
+                                (encoding == CsvEncoding::Utf8 ? "U+FFFD" : "\"?\""));
+        return text;
     }
 };
 
@@ -183,10 +197,10 @@ template <typename Build>
 std::string encoded(CsvEncoding encoding, const std::string& fileName, std::vector<std::string>& warnings,
                     Build build) {
     TextSink sink;
+    sink.encoding = encoding;
     sink.fileName = fileName;
-    if (encoding == CsvEncoding::Cp932) return build(sink);
-    sink.utf8 = true;
     sink.warnings = &warnings;
+    if (encoding == CsvEncoding::Cp932) return build(sink);
     return std::string(kBom) + build(sink);
 }
 
@@ -628,18 +642,22 @@ bool textCell(const CsvText& csv, const Field& f, const PreparedPattern& pattern
     }
     std::string_view cell = trimRight(raw);
     std::string text;
-    if (csv.encoding == CsvEncoding::Utf8 && !isAscii(cell)) {
-        if (old && cell == trimRight(utf8Of(writtenText(pattern, *old)))) {
-            text = writtenText(pattern, *old);
-        } else {
-            TextConversion t = utf8ToSjis(cell);
-            if (!t.ok) {
-                message = at(csv.name, f) + "the character " + codePointAt(cell, t.firstBad) +
-                          " has no Shift-JIS form";
-                return false;
-            }
-            text = std::move(t.text);
+    bool kept = false;
+    if (old) {
+        std::string stored = writtenText(pattern, *old);
+        bool ok = true;
+        kept = isAscii(stored) ? cell == stored : cell == exportedText(csv.encoding, stored, ok);
+        if (kept) text = std::move(stored);
+    }
+    if (kept) {
+        // the stored bytes
+    } else if (csv.encoding == CsvEncoding::Utf8 && !isAscii(cell)) {
+        TextConversion t = utf8ToSjis(cell);
+        if (!t.ok) {
+            message = at(csv.name, f) + "the character " + codePointAt(cell, t.firstBad) + " has no Shift-JIS form";
+            return false;
         }
+        text = std::move(t.text);
     } else {
         text.assign(cell);
     }

@@ -44,11 +44,11 @@ struct CsvFile {
 };
 
 // The CSV files of the project named after `base`: the station table, then
-// ground lines 1..groundLineCount. A stored text whose bytes are not
-// Shift-JIS cannot be written as UTF-8: its bad characters become U+FFFD and
-// `warnings` gets a line for each such cell (reading the file back keeps the
-// stored bytes of a cell left as it is). Returns false with a message when
-// `encoding` is Detect.
+// ground lines 1..groundLineCount. Bytes of a stored text that are not
+// Shift-JIS (a double-byte character cut in two) are written as U+FFFD, or
+// as "?" in Shift-JIS, and `warnings` gets a line for each such cell;
+// reading the file back keeps the stored bytes of a cell left as it is.
+// Returns false with a message when `encoding` is Detect.
 bool exportCsvTables(const ProfileProject& project, std::string_view base, CsvEncoding encoding,
                      std::vector<CsvFile>& files, std::vector<std::string>& warnings, std::string& message);
 

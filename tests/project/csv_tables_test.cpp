@@ -325,6 +325,19 @@ TEST(CsvImport, AnUnchangedTextKeepsItsStoredBytes) {
     // The same character in a new row is written with its usual code.
     ASSERT_TRUE(importOne(p, files[0].bytes + "\xE2\x88\xB5,,1,1,1\r\n", message)) << message;
     EXPECT_EQ(p.textValues(p.itemRow(1), 3), "\x81\xE6      ");
+
+    // In Shift-JIS the bad byte is written as "?", and reads back as the
+    // stored bytes too; a "?" typed in a new row is a "?".
+    ASSERT_TRUE(exportCsvTables(before, "ROAD", CsvEncoding::Cp932, files, warnings, message));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "ROAD.csv line 2, column 2: the text has bytes that are not Shift-JIS; written as \"?\"");
+    EXPECT_NE(files[0].bytes.find("\"\x87\x9a" "A\",\"AB?\""), std::string::npos);
+    p = before;
+    ASSERT_TRUE(importOne(p, files[0].bytes + "X,AB?,1,1,1\r\n", message)) << message;
+    EXPECT_EQ(p.stationCount(), 3);
+    p.penCountPairs(2) = 2;
+    expectSameFileSet(p, before);
+    EXPECT_EQ(p.textValues(p.itemRow(2), 3), "AB? ");
 }
 
 // Every refusal: one line naming file, line and column, and the project
