@@ -485,33 +485,33 @@ std::string codePointAt(std::string_view s, std::size_t offset) {
 // Reading: cells.
 
 // The rows of one table: the header's columns checked, then every row.
-struct TableSpec {
+struct TableShape {
     int columns = 0;
     int capacity = 0;
     std::string rowWord;      // "stations", "points"
     std::string columnsWhat;  // "the 16 items", "the 2 columns of a ground line"
 };
 
-bool checkRowWidth(const CsvText& csv, const Record& r, const TableSpec& spec, std::string& message) {
+bool checkRowWidth(const CsvText& csv, const Record& r, const TableShape& shape, std::string& message) {
     const int have = static_cast<int>(r.size());
-    for (int k = spec.columns; k < have; ++k) {
+    for (int k = shape.columns; k < have; ++k) {
         if (!trimBlanks(r[static_cast<std::size_t>(k)].text).empty()) {
-            message = at(csv.name, r[static_cast<std::size_t>(k)]) + "more columns than " + spec.columnsWhat;
+            message = at(csv.name, r[static_cast<std::size_t>(k)]) + "more columns than " + shape.columnsWhat;
             return false;
         }
     }
-    if (have < spec.columns) {
+    if (have < shape.columns) {
         message = at(csv.name, r.line) + wholeNumber(have) + (have == 1 ? " column" : " columns") + ", " +
-                  spec.columnsWhat + " need " + wholeNumber(spec.columns);
+                  shape.columnsWhat + " need " + wholeNumber(shape.columns);
         return false;
     }
     return true;
 }
 
-bool checkRowCount(const CsvText& csv, const Record& r, int rows, const TableSpec& spec, std::string& message) {
-    if (rows <= spec.capacity) return true;
-    message = at(csv.name, r.line) + "more than " + wholeNumber(spec.capacity) + " " + spec.rowWord +
-              " (the table holds " + wholeNumber(spec.capacity) + ")";
+bool checkRowCount(const CsvText& csv, const Record& r, int rows, const TableShape& shape, std::string& message) {
+    if (rows <= shape.capacity) return true;
+    message = at(csv.name, r.line) + "more than " + wholeNumber(shape.capacity) + " " + shape.rowWord +
+              " (the table holds " + wholeNumber(shape.capacity) + ")";
     return false;
 }
 
@@ -673,16 +673,16 @@ bool textCell(const CsvText& csv, const Field& f, const PreparedPattern& pattern
 
 // The header of the station table: item i in column i, by its number and,
 // when given, the first caption line of its band.
-bool checkStationHeader(const CsvText& csv, const Record& h, const ProfileProject& p, const TableSpec& spec,
+bool checkStationHeader(const CsvText& csv, const Record& h, const ProfileProject& p, const TableShape& shape,
                         std::string& message) {
-    if (static_cast<int>(h.size()) < spec.columns) {
+    if (static_cast<int>(h.size()) < shape.columns) {
         message = at(csv.name, h.line) + "the header has " + wholeNumber(static_cast<long>(h.size())) +
-                  (h.size() == 1 ? " column" : " columns") + ", the project has " + wholeNumber(spec.columns) +
+                  (h.size() == 1 ? " column" : " columns") + ", the project has " + wholeNumber(shape.columns) +
                   " items";
         return false;
     }
-    if (!checkRowWidth(csv, h, spec, message)) return false;
-    for (int i = 1; i <= spec.columns; ++i) {
+    if (!checkRowWidth(csv, h, shape, message)) return false;
+    for (int i = 1; i <= shape.columns; ++i) {
         const Field& f = h[static_cast<std::size_t>(i - 1)];
         std::string_view cell = trimBlanks(f.text);
         std::size_t digits = 0;
@@ -699,13 +699,13 @@ bool checkStationHeader(const CsvText& csv, const Record& h, const ProfileProjec
     return true;
 }
 
-bool checkGroundHeader(const CsvText& csv, const Record& h, const TableSpec& spec, std::string& message) {
+bool checkGroundHeader(const CsvText& csv, const Record& h, const TableShape& shape, std::string& message) {
     const std::string expected = groundDistanceHeader() + "," + groundHeightHeader();
-    if (static_cast<int>(h.size()) < spec.columns) {
+    if (static_cast<int>(h.size()) < shape.columns) {
         message = at(csv.name, h.line) + "the header has 1 column, a ground line has 2 (\"" + expected + "\")";
         return false;
     }
-    if (!checkRowWidth(csv, h, spec, message)) return false;
+    if (!checkRowWidth(csv, h, shape, message)) return false;
     const std::string names[2] = {groundDistanceHeader(), groundHeightHeader()};
     for (int k = 0; k < 2; ++k) {
         const Field& f = h[static_cast<std::size_t>(k)];
@@ -725,15 +725,15 @@ bool readHeader(CsvText& csv, Record& header, std::string& message) {
 
 bool readStationTable(ProfileProject& copy, const ProfileProject& before, CsvText& csv, CsvTableChange& change,
                       std::string& message) {
-    TableSpec spec;
-    spec.columns = itemCountOf(before);
-    spec.capacity = kMaxStations;
-    spec.rowWord = "stations";
-    spec.columnsWhat = "the " + wholeNumber(spec.columns) + " items";
+    TableShape shape;
+    shape.columns = itemCountOf(before);
+    shape.capacity = kMaxStations;
+    shape.rowWord = "stations";
+    shape.columnsWhat = "the " + wholeNumber(shape.columns) + " items";
     Record r;
-    if (!readHeader(csv, r, message) || !checkStationHeader(csv, r, before, spec, message)) return false;
+    if (!readHeader(csv, r, message) || !checkStationHeader(csv, r, before, shape, message)) return false;
 
-    const int items = spec.columns;
+    const int items = shape.columns;
     const int oldRows = stationCountOf(before);
     std::vector<PreparedPattern> patterns;
     for (int i = 1; i <= items; ++i) patterns.push_back(preparePattern(before.itemFormat(i)));
@@ -742,7 +742,7 @@ bool readStationTable(ProfileProject& copy, const ProfileProject& before, CsvTex
     std::string written, oldWritten;
     while (nextRecord(csv, r, message)) {
         const int s = ++rows;
-        if (!checkRowCount(csv, r, rows, spec, message) || !checkRowWidth(csv, r, spec, message)) return false;
+        if (!checkRowCount(csv, r, rows, shape, message) || !checkRowWidth(csv, r, shape, message)) return false;
         bool differs = false;
         for (int i = 1; i <= items; ++i) {
             const Field& f = r[static_cast<std::size_t>(i - 1)];
@@ -779,13 +779,13 @@ bool readStationTable(ProfileProject& copy, const ProfileProject& before, CsvTex
 
 bool readGroundLine(ProfileProject& copy, const ProfileProject& before, int g, CsvText& csv, CsvTableChange& change,
                     std::string& message) {
-    TableSpec spec;
-    spec.columns = 2;
-    spec.capacity = kMaxGroundPoints;
-    spec.rowWord = "points";
-    spec.columnsWhat = "the 2 columns of a ground line";
+    TableShape shape;
+    shape.columns = 2;
+    shape.capacity = kMaxGroundPoints;
+    shape.rowWord = "points";
+    shape.columnsWhat = "the 2 columns of a ground line";
     Record r;
-    if (!readHeader(csv, r, message) || !checkGroundHeader(csv, r, spec, message)) return false;
+    if (!readHeader(csv, r, message) || !checkGroundHeader(csv, r, shape, message)) return false;
 
     const PreparedPattern pattern = preparePattern(kGroundPattern);
     const int oldRows = groundPointCountOf(before, g);
@@ -793,7 +793,7 @@ bool readGroundLine(ProfileProject& copy, const ProfileProject& before, int g, C
     std::string written, oldWritten;
     while (nextRecord(csv, r, message)) {
         const int j = ++rows;
-        if (!checkRowCount(csv, r, rows, spec, message) || !checkRowWidth(csv, r, spec, message)) return false;
+        if (!checkRowCount(csv, r, rows, shape, message) || !checkRowWidth(csv, r, shape, message)) return false;
         float distance = 0, height = 0;
         bool sameDistance = false, sameHeight = false;
         const float* oldDistance = j <= oldRows ? &before.groundDistance(g, j) : nullptr;
