@@ -21,3 +21,6 @@ BIN="$BUILD/bin"
 # The three converters against hp2xx on the same plots, as ratios, with their
 # peak memory: sorvak and tavkdxf against hp2xx -m dxf, hpglp against -m eps.
 "$BIN/outputs_bench"
+
+# tavcsv export and import of the maximum project against cp of its files.
+"$BIN/csv_tables_bench"

@@ -1,0 +1,118 @@
+// The CSV reader of tavcsv import. The first input byte chooses the
+// encoding (detected, UTF-8, Shift-JIS) and the separator (found, comma,
+// semicolon, tab), the second whether the rest is the station table or
+// ground line 1 of a small project. A table that is taken must leave a
+// project that saves; exporting that project and reading the export back
+// must give the same file set; a table that is refused must leave the
+// project as it was.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sjis.h"
+#include "project/csv_tables.h"
+#include "project/data_files.h"
+#include "project/profile_project.h"
+
+using namespace tavik;
+
+namespace {
+
+// Six items (texts of widths 8 and 2, numbers "#####.###", "##.#", "####",
+// "#.##"), item 3 in a band with a caption, two stations, one ground line.
+ProfileProject smallProject() {
+    ProfileProject p;
+    resetForStartup(p);
+    p.bandCount() = 1;
+    p.itemCount() = 6;
+    p.groundLineCount() = 1;
+    p.fileVersion = 2.1f;
+    const std::int16_t kinds[] = {0, 0, 1, 1, 1, 1};
+    const float codes[] = {80, 20, 93, 41, 40, 32};
+    for (int i = 1; i <= 6; ++i) {
+        p.itemKind(i) = kinds[i - 1];
+        p.itemFormatCode(i) = codes[i - 1];
+    }
+    p.itemPlacement(5) = 1;
+    assignRowsByKind(p);
+    computeItemLayout(p, 6);
+    p.textValues(0, ProfileProject::bandCaptionIndex(1, 1)) = sjis(u8"地盤高");
+    p.penCountPairs(2) = 2;
+    for (int s = 1; s <= 2; ++s) {
+        p.textValues(p.itemRow(1), s) = "No." + std::string(1, static_cast<char>('0' + s));
+        for (int i = 3; i <= 6; ++i) p.numericValues(p.itemRow(i), s) = static_cast<float>(s * i) / 4;
+    }
+    p.penCountPairs(4) = 2;
+    p.groundDistance(1, 2) = 10;
+    p.groundHeight(1, 1) = 5.5f;
+    return p;
+}
+
+std::vector<ProjectFile> fileSet(const ProfileProject& p) {
+    std::vector<ProjectFile> files;
+    std::string message;
+    if (!projectFileSet(p, files, message)) {
+        std::fprintf(stderr, "a table that was taken does not save: %s\n", toUtf8(message).c_str());
+        std::abort();
+    }
+    return files;
+}
+
+bool sameFiles(const std::vector<ProjectFile>& a, const std::vector<ProjectFile>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (a[k].extension != b[k].extension || a[k].contents != b[k].contents) return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    static const ProfileProject base = smallProject();
+    static const std::vector<ProjectFile> baseFiles = fileSet(base);
+    CsvReadOptions options;
+    const CsvEncoding encodings[] = {CsvEncoding::Detect, CsvEncoding::Utf8, CsvEncoding::Cp932};
+    const char separators[] = {0, ',', ';', '\t'};
+    options.encoding = encodings[data[0] % 3];
+    options.separator = separators[(data[0] / 3) % 4];
+    const int groundLine = data[1] % 2;
+    CsvInput input{groundLine == 0 ? "fuzz.csv" : "fuzz.JG1.csv",
+                   std::string(reinterpret_cast<const char*>(data) + 2, size - 2), groundLine};
+
+    ProfileProject p = base;
+    std::vector<CsvTableChange> changes;
+    std::string message;
+    if (!importCsvTables(p, {input}, options, changes, message)) {
+        if (message.empty() || !sameFiles(fileSet(p), baseFiles)) {
+            std::fprintf(stderr, "a refused table changed the project or gave no message\n");
+            std::abort();
+        }
+        return 0;
+    }
+    const std::vector<ProjectFile> taken = fileSet(p);
+
+    for (CsvEncoding e : {CsvEncoding::Utf8, CsvEncoding::Cp932}) {
+        std::vector<CsvFile> files;
+        std::vector<std::string> warnings;
+        if (!exportCsvTables(p, "fuzz", e, files, warnings, message)) std::abort();
+        std::vector<CsvInput> again;
+        for (const CsvFile& f : files) again.push_back({f.name, f.bytes, groundLineOfCsvName(f.name)});
+        ProfileProject q = p;
+        if (!importCsvTables(q, again, {}, changes, message)) {
+            std::fprintf(stderr, "an export does not read back: %s\n", toUtf8(message).c_str());
+            std::abort();
+        }
+        for (const CsvTableChange& c : changes)
+            if (c.added + c.changed + c.removed != 0) std::abort();
+        if (!sameFiles(fileSet(q), taken)) {
+            std::fprintf(stderr, "an export read back changes the file set\n");
+            std::abort();
+        }
+    }
+    return 0;
+}
