@@ -121,6 +121,45 @@ TEST(ShellEndToEnd, StartUpFailuresWithoutATerminal) {
     }
 }
 
+// What the program prints without a terminal follows the caller's locale: a
+// Japanese workstation under Shift-JIS gets Shift-JIS bytes, one under UTF-8
+// gets UTF-8. (Every other run of these tests names C.UTF-8.)
+TEST(ShellEndToEnd, WithoutATerminalTheLocaleChoosesShiftJisOrUtf8) {
+    Scratch dir;
+    for (const char* f : {"SAMPLE.td", "SAMPLE.JG1", "SAMPLE.JG2", "SAMPLE.JG3", "SAMPLE.JK"})
+        fs::copy_file(fs::path(TAVIK_SOURCE_DIR) / "examples" / "data" / f, dir.root / f);
+    // "  waku.mem ファイルが見つかりません" and "ＴＡＶＩＫ Ver　2.36  & HPL 6" in
+    // Shift-JIS, byte by byte (フ 8374, ァ 8340, イ 8343, ル 838B, が 82AA,
+    // 見 8CA9, つ 82C2, か 82A9, り 82E8, ま 82DC, せ 82B9, ん 82F1; Ｔ 8273,
+    // Ａ 8260, Ｖ 8275, Ｉ 8268, Ｋ 826A, the ideographic blank 8140).
+    const std::string noFrameSjis =
+        "  waku.mem \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\n";
+    const std::string bannerSjis = "\x82\x73\x82\x60\x82\x75\x82\x68\x82\x6a Ver\x81\x40" "2.36  & HPL 6SAMPLE\n";
+    const std::string noFrameUtf8 = "  waku.mem ファイルが見つかりません\n";
+    const std::string bannerUtf8 = "ＴＡＶＩＫ Ver　2.36  & HPL 6SAMPLE\n";
+    struct Case {
+        const char* locale;
+        const std::string& noFrame;
+        const std::string& banner;
+    };
+    const Case cases[] = {
+        {"ja_JP.SJIS", noFrameSjis, bannerSjis},
+        {"ja_JP.UTF-8", noFrameUtf8, bannerUtf8},
+        {"C.UTF-8", noFrameUtf8, bannerUtf8},
+    };
+    const std::string cd = "cd " + shellQuoted(dir.root.string()) + " && ";
+    for (const Case& c : cases) {
+        CommandResult r = run(cd + "env LC_ALL=" + c.locale + " TAVIK=" + shellQuoted(dir.root.string()) +
+                              " PATH=/nonexistent " + shellQuoted(kBinary) + " </dev/null 2>&1");
+        EXPECT_EQ(r.out, c.noFrame) << c.locale;
+        EXPECT_EQ(r.status, 1) << c.locale;
+        r = run(cd + "env LC_ALL=" + c.locale + " TAVIK=" + shellQuoted(kHome.string()) + " " + shellQuoted(kBinary) +
+                " sample f </dev/null 2>&1");
+        EXPECT_EQ(r.status, 0) << c.locale << r.out;
+        EXPECT_EQ(r.out.rfind(c.banner, 0), 0u) << c.locale << r.out.substr(0, 200);
+    }
+}
+
 // A batch run with no terminal ends by itself and writes plain lines only.
 TEST(ShellEndToEnd, BatchRunWithoutATerminalNeverHangsOrEscapes) {
     Scratch dir;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/project_compare.h"
+#include "support/scratch_dir.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -154,18 +155,16 @@ TEST(Stages, OnlyStructurePensDecorationPensAndFixedTextsAreWrittenBack) {
 // ---- the whole plot command -----------------------------------------------------
 
 struct PlotDir {
-    fs::path root;
+    test::ScratchDir scratch{"plot"};
+    const fs::path root = scratch.root;
     WorkSettings work;
     PlotDir() {
-        char tmpl[] = "/tmp/tavik-plot-XXXXXX";
-        root = mkdtemp(tmpl);
         work.homeDirectory = root.string() + "/";
         work.dataDirectory = root.string() + "/";
         std::string error;
         writeFileAtomically(work.homeDirectory + "waku.mem", " 430           200           10430         7200\r\n",
                             error);
     }
-    ~PlotDir() { fs::remove_all(root); }
     std::string read(const std::string& name) {
         std::string contents, error;
         readWholeFile(work.dataDirectory + name, contents, error);

@@ -65,7 +65,7 @@ TEST(SettingsScreen, FirstDrawShowsLabelsValuesAndKeyBar) {
     // The declined save names no file and writes nothing.
     EXPECT_EQ(r.project.currentFileName, "");
     EXPECT_EQ(r.plotFileName, "BEFORE");
-    EXPECT_TRUE(std::filesystem::is_empty(r.data.path));
+    EXPECT_TRUE(std::filesystem::is_empty(r.data.root));
 }
 
 struct MoveCase {

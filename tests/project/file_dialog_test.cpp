@@ -39,7 +39,7 @@ struct DialogRun {
 void sevenFiles(DialogRun& r) {
     // Created out of order and in mixed case, with files that are no data files.
     r.files({"g.td", "B.TD", "a.td", "Cc.Td", "F.td", "e.td", "d.td", "x.txt", "h.tdx"});
-    std::filesystem::create_directory(r.data.path + "/dir.td");
+    std::filesystem::create_directory(r.data.prefix() + "dir.td");
 }
 
 TEST(LoadDialog, FirstDrawListsTheDataFilesSorted) {
