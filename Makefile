@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 # Debian packages the build, the tests and the tools need.
 PACKAGES = cmake make g++ pkg-config libgtest-dev libpng-dev tmux hp2xx clang \
            libclang-rt-14-dev python3 python3-ezdxf libcairo2-dev libfontconfig-dev \
-           fonts-ipafont-gothic poppler-utils cups-client valgrind
+           fonts-ipafont-gothic poppler-utils cups-client valgrind locales
 
 .PHONY: all deps build demo test test-release test-asan test-fuzz fuzz-build bench install fuzz clean
 
@@ -24,6 +24,17 @@ deps:
 	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
+	@# Japanese locales (UTF-8 and Shift-JIS), so the suite also runs as on
+	@# users' workstations: LC_ALL=ja_JP.UTF-8 / ja_JP.SJIS make test.
+	@if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
+	for l in ja_JP.UTF-8:UTF-8 ja_JP.SJIS:SHIFT_JIS; do \
+	  name=$${l%%:*}; charmap=$${l#*:}; \
+	  locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '_-' | grep -qx "$$(echo $$name | tr 'A-Z' 'a-z' | tr -d '_-')" && continue; \
+	  echo "generating the locale $$name"; \
+	  $$SUDO localedef -c --no-warnings=ascii -i ja_JP -f $$charmap $$name || true; \
+	  locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '_-' | grep -qx "$$(echo $$name | tr 'A-Z' 'a-z' | tr -d '_-')" || \
+	    { echo "cannot generate the locale $$name" >&2; exit 1; }; \
+	done
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -34,7 +45,9 @@ build: $(BUILD)/CMakeCache.txt
 demo: deps build
 	@sh examples/demo.sh $(BUILD)
 
+# The benchmarks are built (not run) too, so that none can rot unnoticed.
 test-release: deps build
+	cmake --build $(BUILD) -j $(JOBS) --target bench_all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The whole suite again with AddressSanitizer, UndefinedBehaviorSanitizer
@@ -65,10 +78,10 @@ fuzz-build: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 
 fuzz: fuzz-build
-	@sh tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@FUZZ_JOBS=$(JOBS) sh tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 test-fuzz: fuzz-build
-	@sh tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_CI_SECONDS)
+	@FUZZ_JOBS=$(JOBS) sh tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_CI_SECONDS)
 
 test: test-release test-fuzz test-asan
 
