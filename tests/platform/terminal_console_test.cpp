@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "support/pty.h"
+
 namespace tavik {
 namespace {
 
@@ -116,18 +118,7 @@ struct Pty : ::testing::Test {
         if (slave >= 0) close(slave);
     }
     // Everything the program has sent so far.
-    std::string drain() {
-        std::string out;
-        for (;;) {
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 200) <= 0) break;
-            char buf[4096];
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, static_cast<std::size_t>(n));
-        }
-        return out;
-    }
+    std::string drain() { return test::sentSoFar(master, slave); }
     void type(const std::string& s) { ASSERT_EQ(write(master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
     termios settings() {
         termios t{};
@@ -157,7 +148,7 @@ TEST_F(Pty, RawModeKeysAndRestore) {
     t.escapeTimeoutMs = 5000;
     type("\x1b[2");
     std::thread later([&] {
-        usleep(50 * 1000);
+        EXPECT_TRUE(test::waitUntilTypedIsRead(slave));  // the first half has been read
         type("1~");
     });
     EXPECT_EQ(t.readKey(true), std::string("\0D", 2));  // f10

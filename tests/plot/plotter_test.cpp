@@ -44,6 +44,16 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return received_;
     }
+    // Everything received up to now, once all of it has arrived: a mark
+    // written to the port after the program's writes comes after them.
+    std::string receivedAll() {
+        static int marks = 0;
+        const std::string mark = "<<end of what was sent " + std::to_string(++marks) + ">>";
+        if (::write(slave_, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size())) return "<cannot write the mark>";
+        std::string r = receivedUpTo(mark);
+        std::size_t at = r.find(mark);
+        return at == std::string::npos ? r + "<the mark did not come in 10 s>" : r.substr(0, at);
+    }
     std::string path;
 
 private:
@@ -90,7 +100,7 @@ TEST_F(SerialPlotter, YAsksTheFramePlotsAndAFileRunUsesTheFrameLater) {
     EXPECT_EQ(frame.p2y, 10602);
     EXPECT_EQ(get(home + "waku.mem"), kPlotterWaku);
     endOfRun(console, work, menu, out, t);
-    EXPECT_EQ(plotter.receivedUpTo("NR;\r\n"), crlf({"IN;", "IN;", "OP;"}) + kPlotterIw + crlf({"SP 0;", "NR;"}));
+    EXPECT_EQ(plotter.receivedAll(), crlf({"IN;", "IN;", "OP;"}) + kPlotterIw + crlf({"SP 0;", "NR;"}));
 
     // No plotter attached any more: the file run takes the stored frame.
     work.plotterDevice = "/nonexistent/ttyPLOT";
@@ -107,7 +117,7 @@ TEST_F(SerialPlotter, PSetsUpThePaperAndPreviewsOnTheScreenOnly) {
     EXPECT_EQ(get(home + "waku.mem"), kPlotterWaku);
     endOfRun(console, work, menu, out, t);
     // The plotter saw only the set-up; the drawing went to the null device.
-    EXPECT_EQ(plotter.receivedUpTo("OP;\r\n"), crlf({"IN;", "IN;", "OP;"}));
+    EXPECT_EQ(plotter.receivedAll(), crlf({"IN;", "IN;", "OP;"}));
     EXPECT_EQ(dataFiles(), 1u);  // the preview PNG only
 }
 
@@ -117,7 +127,7 @@ TEST_F(SerialPlotter, WPlotsWithTheStoredFrameWithoutAsking) {
     ASSERT_EQ(menuWith({"w"}), PlotMenuResult::Draw);
     EXPECT_EQ(frame.p1x, 430);
     endOfRun(console, work, menu, out, t);
-    EXPECT_EQ(plotter.receivedUpTo("NR;\r\n"), crlf({"IN;"}) + test::kFixtureIw + crlf({"SP 0;", "NR;"}));
+    EXPECT_EQ(plotter.receivedAll(), crlf({"IN;"}) + test::kFixtureIw + crlf({"SP 0;", "NR;"}));
 }
 
 TEST_F(SerialPlotter, ASilentPlotterTimesOutWithAMessage) {
