@@ -47,11 +47,6 @@ TEST(Process, StandardInputIsEmpty) {
     EXPECT_TRUE(r.succeeded) << r.message;
 }
 
-}  // namespace
-}  // namespace tavik
-
-namespace tavik {
-namespace {
 
 TEST(Process, OutputIsCollectedWhenAskedFor) {
     std::string said;

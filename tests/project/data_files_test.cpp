@@ -588,12 +588,6 @@ TEST(DataFiles, ContentsInMemoryLoadLikeFiles) {
     EXPECT_EQ(out[3].extension, ".JK");
 }
 
-}  // namespace
-}  // namespace tavik
-
-namespace tavik {
-namespace {
-
 // The example projects shipped with the program load as they should; the
 // current-layout one saves back unchanged.
 TEST(DataFiles, ExampleProjectsLoad) {
