@@ -8,7 +8,9 @@
 #include <stdlib.h>
 
 #include <bit>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -398,6 +400,21 @@ TEST(DataFiles, BadFileSetsAreRefusedAndChangeNothing) {
         {"a caption without its closing quote",
          [](FileMap& f) { replaceOnce(f["round.td"], "\"(m)\" ", "\"(m) "); },
          u8"{dir}round.td 22行目: 文字列の終わりの「\"」がありません"},
+        {"more bands than the capacity",
+         [](FileMap& f) { replaceOnce(f["round.td"], "      2.000      6.000      2.000", "     21.000      6.000      2.000"); },
+         u8"{dir}round.td 2行目: 帯の数が上限 20 を超えています"},
+        {"more ground lines than the capacity",
+         [](FileMap& f) { replaceOnce(f["round.td"], "      2.000      6.000      2.000", "      2.000      6.000     15.000"); },
+         u8"{dir}round.td 2行目: 地盤DATA種数が上限 14 を超えています"},
+        {"more plan lines than the capacity",
+         [](FileMap& f) { replaceOnce(f["round.td"], "      1.000      3.000      1.000", "      7.000      3.000      1.000"); },
+         u8"{dir}round.td 3行目: 計画数が上限 6 を超えています"},
+        {"more decorations than the capacity",
+         [](FileMap& f) { replaceOnce(f["round.td"], "      1.500      0.500      1.000", "      1.500      0.500     21.000"); },
+         u8"{dir}round.td 5行目: 化粧data数が上限 20 を超えています"},
+        {"a number beyond any float",
+         [](FileMap& f) { replaceOnce(f["round.td"], "    100.000", "%1" + std::string(40, '0') + ".000"); },
+         u8"{dir}round.td 4行目: 数値が大きすぎます"},
         {"more items than the capacity",
          [](FileMap& f) { replaceOnce(f["round.td"], "      6.000", "     49.000"); },
          u8"{dir}round.td 2行目: DATA種類数が上限 48 を超えています"},
@@ -496,6 +513,16 @@ TEST(DataFiles, AFailedSaveLeavesThePreviousSetByteIdentical) {
         for (const auto& e : fs::directory_iterator(dir.root)) fs::remove(e.path());
         dir.put(set);
     }
+
+    // The message in full: what failed, on which file, and why.
+    resetFileFaults();
+    fileFaults().failRenameAt = 1;
+    std::string renameMessage;
+    EXPECT_FALSE(saveProject(p, renameMessage));
+    resetFileFaults();
+    EXPECT_EQ(renameMessage, sjis(u8"保存できませんでした: ") + "cannot replace " + dir.prefix() + "round.td: " +
+                                 std::strerror(EIO));
+    EXPECT_EQ(snapshot(dir.root), set);
 
     // A data directory that does not exist.
     ProfileProject q = p;

@@ -330,6 +330,20 @@ TEST(SaveDialog, BackspaceRemovesWholeCharactersAndPathsCannotBeTyped) {
     EXPECT_TRUE(rewritten(r, "Q1.td"));
 }
 
+// A typed name holds at most 24 bytes: a key that would make it longer rings
+// the bell and is dropped, a double-byte character as a whole.
+TEST(SaveDialog, ATypedNameHoldsAtMostTwentyFourBytes) {
+    DialogRun r;
+    r.cursor = 1;
+    std::vector<std::string> keys(23, "a");
+    for (const std::string& k : {sjis(u8"Ａ"), std::string("b"), std::string("c"), kRet, std::string("y")})
+        keys.push_back(k);
+    saveRun(r, keys);
+    EXPECT_EQ(r.backend.bells, 2);  // the full-width Ａ (25 bytes) and the c (25)
+    EXPECT_EQ(r.name, std::string(23, 'A') + "B");
+    EXPECT_TRUE(rewritten(r, std::string(23, 'A') + "B.td"));
+}
+
 TEST(SaveDialog, DeclinedAtTheFirstQuestionClearsTheName) {
     DialogRun r;
     r.files({"A.td"});
