@@ -31,8 +31,9 @@ protected:
         ::close(slave);
     }
     // Everything the program has sent so far.
-    std::string drain() { return test::sentSoFar(master, slave); }
+    std::string drain() { return test::sentSoFar(master, slave, sentAfterMark); }
     int master = -1, slave = -1;
+    std::string sentAfterMark;  // what came after the last mark
     Raster preview;
 };
 
