@@ -99,6 +99,42 @@ TEST(ShellEndToEnd, InTmuxAStartUpFailureLeavesOnlyItsMessage) {
     EXPECT_EQ(s.substr(0, end + 1), "  waku.mem ファイルが見つかりません\nEXIT=1");
 }
 
+// As on a user's terminal: Ctrl-Z stops the program and gives the shell its
+// terminal back, fg brings the screen back; a window made too small shows one
+// line until it is large enough again.
+TEST(ShellEndToEnd, InTmuxCtrlZFgAndAWindowThatShrinks) {
+    ASSERT_TRUE(tmuxAvailable());
+    Scratch dir;
+    Tmux t;
+    ASSERT_TRUE(t.start("cd " + shellQuoted(dir.root.string()) + " && TAVIK=" + shellQuoted(kHome.string()) +
+                        " PS1='prompt$ ' exec sh -i"));
+    ASSERT_TRUE(t.waitFor("prompt$")) << t.screen();
+    t.type(shellQuoted(kBinary));
+    t.keys("Enter");
+    ASSERT_TRUE(t.waitFor("データドライブ設定")) << t.screen();
+    t.keys("Enter");
+    ASSERT_TRUE(t.waitFor("作業選択")) << t.screen();
+
+    t.keys("C-z");
+    ASSERT_TRUE(t.waitFor("Stopped")) << t.screen();
+    EXPECT_EQ(t.screen().find("作業選択"), std::string::npos) << t.screen();  // the shell's screen again
+    t.type("stty -a | tr ' ;' '\\n\\n' | grep -x -e -icanon -e icanon; fg; echo DONE=$?");
+    t.keys("Enter");
+    ASSERT_TRUE(t.waitFor("作業選択")) << t.screen();
+
+    ASSERT_TRUE(t.resize(70, 20));
+    ASSERT_TRUE(t.waitFor("tavik needs a terminal of at least 80 x 25; please enlarge this one.")) << t.screen();
+    ASSERT_TRUE(t.resize(80, 25));
+    ASSERT_TRUE(t.waitFor("作業選択")) << t.screen();
+    EXPECT_EQ(t.screen().find("please enlarge"), std::string::npos) << t.screen();
+
+    t.keys("Escape");
+    ASSERT_TRUE(t.waitFor("DONE=0")) << t.screen();
+    // While it was stopped, the shell had the terminal in its own canonical
+    // mode (what stty printed then stands on the shell's screen).
+    EXPECT_TRUE(hasLine(t.screen(), "icanon")) << t.screen();
+}
+
 TEST(ShellEndToEnd, StartUpFailuresWithoutATerminal) {
     Scratch dir;
     fs::create_directory(dir.root / "nowork");
