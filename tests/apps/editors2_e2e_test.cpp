@@ -3,12 +3,9 @@
 // under a new name, then plotted in a batch run to an HP-GL file.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,13 +13,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
 using namespace tavik::e2e;
-
 using tavik::test::crlf;
-
-}  // namespace
 
 TEST(Editors2EndToEnd, EnterSaveAndPlotANewProfile) {
     if (!tmuxAvailable()) GTEST_FAIL() << "tmux is not installed";
