@@ -26,12 +26,16 @@ deps:
 	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
-	@# Japanese locales the terminal tests run under, made once.
+	@# Japanese locales (UTF-8 and Shift-JIS), so the suite also runs as on
+	@# users' workstations: LC_ALL=ja_JP.UTF-8 / ja_JP.SJIS make test.
 	@if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
-	for l in ja_JP.SJIS:SHIFT_JIS:sjis ja_JP.UTF-8:UTF-8:utf8; do \
-	  name=$${l%%:*}; rest=$${l#*:}; charset=$${rest%%:*}; listed=ja_JP.$${rest#*:}; \
-	  locale -a 2>/dev/null | grep -qix "$$listed" || { echo "making the $$name locale"; \
-	    $$SUDO localedef --no-warnings=ascii -f $$charset -i ja_JP $$name; }; \
+	for l in ja_JP.UTF-8:UTF-8 ja_JP.SJIS:SHIFT_JIS; do \
+	  name=$${l%%:*}; charmap=$${l#*:}; \
+	  locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '_-' | grep -qx "$$(echo $$name | tr 'A-Z' 'a-z' | tr -d '_-')" && continue; \
+	  echo "generating the locale $$name"; \
+	  $$SUDO localedef -c --no-warnings=ascii -i ja_JP -f $$charmap $$name || true; \
+	  locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '_-' | grep -qx "$$(echo $$name | tr 'A-Z' 'a-z' | tr -d '_-')" || \
+	    { echo "cannot generate the locale $$name" >&2; exit 1; }; \
 	done
 
 $(BUILD)/CMakeCache.txt:
@@ -43,7 +47,9 @@ build: $(BUILD)/CMakeCache.txt
 demo: deps build
 	@sh examples/demo.sh $(BUILD)
 
+# The benchmarks are built (not run) too, so that none can rot unnoticed.
 test-release: deps build
+	cmake --build $(BUILD) -j $(JOBS) --target bench_all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The whole suite again with AddressSanitizer, UndefinedBehaviorSanitizer
@@ -74,10 +80,10 @@ fuzz-build: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 
 fuzz: fuzz-build
-	@sh tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@FUZZ_JOBS=$(JOBS) sh tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 test-fuzz: fuzz-build
-	@sh tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_CI_SECONDS)
+	@FUZZ_JOBS=$(JOBS) sh tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_CI_SECONDS)
 
 test: test-release test-fuzz test-asan
 

@@ -128,6 +128,8 @@ bool renameInto(const std::string& from, const std::string& to, std::string& err
 std::string systemPath(std::string_view path) { return osPath(nativePath(path)); }
 
 FileFaults& fileFaults() { return g_faults; }
+
+bool writeFaultHit() { return faultHit(g_faults.writes, g_faults.failWriteAt); }
 void resetFileFaults() { g_faults = FileFaults{}; }
 
 std::string nativePath(std::string_view path) {

@@ -99,5 +99,8 @@ struct FileFaults {
 };
 FileFaults& fileFaults();
 void resetFileFaults();
+// Counts one write of a file the program streams itself (the plot file) as a
+// write of the hook; true when it is the one set to fail.
+bool writeFaultHit();
 
 }  // namespace tavik

@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +32,29 @@ bool speedFor(int baud, speed_t& speed) {
         }
     }
     return false;
+}
+
+// write() that never raises SIGPIPE: a device whose reader went away (a
+// named pipe) gives EPIPE instead of ending the program with the terminal
+// still in raw mode.
+ssize_t writeNoSignal(int fd, const char* p, std::size_t n) {
+    sigset_t pipeOnly, old;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, &old);
+    ssize_t w = ::write(fd, p, n);
+    const int saved = errno;
+    if (w < 0 && errno == EPIPE && !alreadyPending) {
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipeOnly, nullptr, &none) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = saved;
+    return w;
 }
 
 // "<plotter PATH><what>: <the system's reason>", in the screen's language.
@@ -89,7 +115,12 @@ bool openSerialPort(SerialPort& port, std::string_view deviceString, std::string
     closeSerialPort(port);
     SerialDeviceSpec spec;
     if (!parseSerialDevice(deviceString, spec, error)) return false;
-    int fd = ::open(spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // A named pipe is opened for writing only: read from our side it would
+    // give back our own records as the plotter's answer. Without a reader on
+    // its other end it cannot be opened (no such device).
+    struct stat st {};
+    const bool namedPipe = ::stat(spec.path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    int fd = ::open(spec.path.c_str(), (namedPipe ? O_WRONLY : O_RDWR) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = systemError(u8" を開けません", spec.path);
         return false;
@@ -130,12 +161,16 @@ bool serialWrite(SerialPort& port, std::string_view bytes, std::string& error) {
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(port.fd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = writeNoSignal(port.fd, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EPIPE) {
+            error = sjis(u8"プロッタ ") + port.path + sjis(u8" との接続が切れました");
+            return false;
+        }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             bool timedOut;
             if (!waitReady(port.fd, POLLOUT, port.writeTimeoutMs, timedOut)) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "console/console.h"
+#include "platform/files.h"
 #include "platform/plain_console.h"
 #include "platform/raster.h"
 #include "platform/sjis.h"
@@ -25,6 +26,11 @@ int colourIndex(float c) {
 // the run and what follows is dropped.
 void writeToFile(PlotOutput& out, const char* bytes, std::size_t size) {
     if (out.writeFailed || out.fileDescriptor < 0) return;
+    if (writeFaultHit()) {
+        out.writeFailed = true;
+        out.writeError = "cannot write " + out.sinkPath + ": " + std::strerror(EIO);
+        return;
+    }
     std::size_t done = 0;
     while (done < size) {
         ssize_t n = ::write(out.fileDescriptor, bytes + done, size - done);

@@ -48,7 +48,7 @@ TEST_F(Destinations, DConvertsToDxfAndRemovesThePlotFile) {
     EXPECT_FALSE(fs::exists(dir / "SAMPLE.hpl"));
     ASSERT_TRUE(fs::exists(dir / "SAMPLE.dxf")) << output;
     std::string e;
-    ASSERT_EQ(run("/usr/bin/python3 " + shellQuoted(kData / "dxf_entities.py") + " " + shellQuoted(dir / "SAMPLE.dxf") +
+    ASSERT_EQ(run(python3With("ezdxf") + " " + shellQuoted(kData / "dxf_entities.py") + " " + shellQuoted(dir / "SAMPLE.dxf") +
                       " 2>&1",
                   e),
               0)

@@ -3,12 +3,9 @@
 // under a new name, then plotted in a batch run to an HP-GL file.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,58 +13,19 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
 using namespace tavik::e2e;
-
-// One tmux server of its own, one 80 x 25 window running the program in
-// UTF-8; the screens are looked at for up to 30 seconds.
-TmuxOptions editorsTmux() {
-    using namespace std::chrono_literals;
-    return {.name = "editors2", .session = "e2e", .utf8 = true, .quietStart = false, .quietCapture = true,
-            .waitTries = 1200, .waitStep = 25ms};
-}
-
-// Waits until the file holds a whole line (the shell creates it before it
-// writes to it).
-bool waitForLine(const fs::path& path, int tries = 1200) {
-    for (int k = 0; k < tries; ++k) {
-        std::string text = readFile(path);
-        if (!text.empty() && text.back() == '\n') return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-}
-
-std::string crlf(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
-
-}  // namespace
+using tavik::test::crlf;
 
 TEST(Editors2EndToEnd, EnterSaveAndPlotANewProfile) {
     if (!tmuxAvailable()) GTEST_FAIL() << "tmux is not installed";
-    const fs::path binary = fs::path(TAVIK_BINARY_DIR) / "bin" / "tavik";
+    const fs::path binary = EditorSession::binary();
     ASSERT_TRUE(fs::exists(binary));
-    const fs::path root = fs::path(TAVIK_BINARY_DIR) / "e2e-editors2";
-    fs::remove_all(root);
-    const fs::path home = root / "home", data = root / "data";
-    fs::create_directories(home);
-    fs::create_directories(data);
-    {
-        std::ofstream waku(home / "waku.mem", std::ios::binary);
-        waku << " 0            0             16000         10000\r\n";
-        std::ofstream work(home / "work.mem", std::ios::binary);
-        work << data.string() << "/\r\ntemp_fil.tmp\r\nnul\r\n";
-        for (int pen = 1; pen <= 9; ++pen) work << "pen " << pen << " " << pen << "\r\n";
-    }
-
-    Tmux t(editorsTmux());
-    const fs::path rc = root / "rc";
-    t.start("cd " + shellQuoted(root.string()) + " && TAVIK=" + shellQuoted(home.string()) + " " + shellQuoted(binary.string()) +
-            "; echo $? > " + shellQuoted(rc.string()) + "; sleep 60");
+    // A scratch directory of its own, removed afterwards; the screens are
+    // looked at for up to 30 seconds.
+    EditorSession session("editors2", 30);
+    const fs::path &home = session.home, &data = session.data;
+    Tmux& t = session.tmux;
+    ASSERT_TRUE(session.start()) << t.screen();
 
     // Start-up settings, then the main menu: data correction.
     ASSERT_TRUE(t.waitFor("FULL PASS")) << t.screen();
@@ -162,8 +120,7 @@ TEST(Editors2EndToEnd, EnterSaveAndPlotANewProfile) {
     t.keys("y");
     ASSERT_TRUE(t.waitFor(u8"作業選択")) << t.screen();
     t.keys("Escape");
-    ASSERT_TRUE(waitForLine(rc)) << t.screen();
-    EXPECT_EQ(readFile(rc), "0\n");
+    EXPECT_EQ(session.exitStatus(), "0\n") << t.screen();
 
     // The file set: the main file and ground line 1; no decoration file.
     const std::string td = crlf({

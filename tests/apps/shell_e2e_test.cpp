@@ -99,6 +99,42 @@ TEST(ShellEndToEnd, InTmuxAStartUpFailureLeavesOnlyItsMessage) {
     EXPECT_EQ(s.substr(0, end + 1), "  waku.mem ファイルが見つかりません\nEXIT=1");
 }
 
+// As on a user's terminal: Ctrl-Z stops the program and gives the shell its
+// terminal back, fg brings the screen back; a window made too small shows one
+// line until it is large enough again.
+TEST(ShellEndToEnd, InTmuxCtrlZFgAndAWindowThatShrinks) {
+    ASSERT_TRUE(tmuxAvailable());
+    Scratch dir;
+    Tmux t;
+    ASSERT_TRUE(t.start("cd " + shellQuoted(dir.root.string()) + " && TAVIK=" + shellQuoted(kHome.string()) +
+                        " PS1='prompt$ ' exec sh -i"));
+    ASSERT_TRUE(t.waitFor("prompt$")) << t.screen();
+    t.type(shellQuoted(kBinary));
+    t.keys("Enter");
+    ASSERT_TRUE(t.waitFor("データドライブ設定")) << t.screen();
+    t.keys("Enter");
+    ASSERT_TRUE(t.waitFor("作業選択")) << t.screen();
+
+    t.keys("C-z");
+    ASSERT_TRUE(t.waitFor("Stopped")) << t.screen();
+    EXPECT_EQ(t.screen().find("作業選択"), std::string::npos) << t.screen();  // the shell's screen again
+    t.type("stty -a | tr ' ;' '\\n\\n' | grep -x -e -icanon -e icanon; fg; echo DONE=$?");
+    t.keys("Enter");
+    ASSERT_TRUE(t.waitFor("作業選択")) << t.screen();
+
+    ASSERT_TRUE(t.resize(70, 20));
+    ASSERT_TRUE(t.waitFor("tavik needs a terminal of at least 80 x 25; please enlarge this one.")) << t.screen();
+    ASSERT_TRUE(t.resize(80, 25));
+    ASSERT_TRUE(t.waitFor("作業選択")) << t.screen();
+    EXPECT_EQ(t.screen().find("please enlarge"), std::string::npos) << t.screen();
+
+    t.keys("Escape");
+    ASSERT_TRUE(t.waitFor("DONE=0")) << t.screen();
+    // While it was stopped, the shell had the terminal in its own canonical
+    // mode (what stty printed then stands on the shell's screen).
+    EXPECT_TRUE(hasLine(t.screen(), "icanon")) << t.screen();
+}
+
 TEST(ShellEndToEnd, StartUpFailuresWithoutATerminal) {
     Scratch dir;
     fs::create_directory(dir.root / "nowork");
@@ -118,6 +154,45 @@ TEST(ShellEndToEnd, StartUpFailuresWithoutATerminal) {
         CommandResult r = run(cd + "env " + c.env + " " + shellQuoted(kBinary) + c.args + " </dev/null 2>&1");
         EXPECT_EQ(r.out, c.message) << c.env;
         EXPECT_EQ(r.status, 1) << c.env;
+    }
+}
+
+// What the program prints without a terminal follows the caller's locale: a
+// Japanese workstation under Shift-JIS gets Shift-JIS bytes, one under UTF-8
+// gets UTF-8. (Every other run of these tests names C.UTF-8.)
+TEST(ShellEndToEnd, WithoutATerminalTheLocaleChoosesShiftJisOrUtf8) {
+    Scratch dir;
+    for (const char* f : {"SAMPLE.td", "SAMPLE.JG1", "SAMPLE.JG2", "SAMPLE.JG3", "SAMPLE.JK"})
+        fs::copy_file(fs::path(TAVIK_SOURCE_DIR) / "examples" / "data" / f, dir.root / f);
+    // "  waku.mem ファイルが見つかりません" and "ＴＡＶＩＫ Ver　2.36  & HPL 6" in
+    // Shift-JIS, byte by byte (フ 8374, ァ 8340, イ 8343, ル 838B, が 82AA,
+    // 見 8CA9, つ 82C2, か 82A9, り 82E8, ま 82DC, せ 82B9, ん 82F1; Ｔ 8273,
+    // Ａ 8260, Ｖ 8275, Ｉ 8268, Ｋ 826A, the ideographic blank 8140).
+    const std::string noFrameSjis =
+        "  waku.mem \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\n";
+    const std::string bannerSjis = "\x82\x73\x82\x60\x82\x75\x82\x68\x82\x6a Ver\x81\x40" "2.36  & HPL 6SAMPLE\n";
+    const std::string noFrameUtf8 = "  waku.mem ファイルが見つかりません\n";
+    const std::string bannerUtf8 = "ＴＡＶＩＫ Ver　2.36  & HPL 6SAMPLE\n";
+    struct Case {
+        const char* locale;
+        const std::string& noFrame;
+        const std::string& banner;
+    };
+    const Case cases[] = {
+        {"ja_JP.SJIS", noFrameSjis, bannerSjis},
+        {"ja_JP.UTF-8", noFrameUtf8, bannerUtf8},
+        {"C.UTF-8", noFrameUtf8, bannerUtf8},
+    };
+    const std::string cd = "cd " + shellQuoted(dir.root.string()) + " && ";
+    for (const Case& c : cases) {
+        CommandResult r = run(cd + "env LC_ALL=" + c.locale + " TAVIK=" + shellQuoted(dir.root.string()) +
+                              " PATH=/nonexistent " + shellQuoted(kBinary) + " </dev/null 2>&1");
+        EXPECT_EQ(r.out, c.noFrame) << c.locale;
+        EXPECT_EQ(r.status, 1) << c.locale;
+        r = run(cd + "env LC_ALL=" + c.locale + " TAVIK=" + shellQuoted(kHome.string()) + " " + shellQuoted(kBinary) +
+                " sample f </dev/null 2>&1");
+        EXPECT_EQ(r.status, 0) << c.locale << r.out;
+        EXPECT_EQ(r.out.rfind(c.banner, 0), 0u) << c.locale << r.out.substr(0, 200);
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "platform/sjis.h"
@@ -101,6 +103,74 @@ TEST(FormatPatterns, PreparedPatternsWriteWhatThePatternDoes) {
             std::string out = "<";
             appendPrepared(out, prepared, v);
             EXPECT_EQ(out, "<" + formatWithPattern(pattern, {v})) << "pattern \"" << pattern << "\"";
+        }
+    }
+}
+
+// Prepared patterns against texts worked out by hand from the rules: a
+// numeric field right-aligned, halves away from zero, "%" and the digits when
+// it does not fit; a text field cut or padded to its width; "_" makes the
+// next character literal; output stops after the literal text that follows
+// the last value.
+TEST(FormatPatterns, PreparedPatternsWorkedOutByHand) {
+    struct Case {
+        std::string pattern;
+        FormatArg value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"###.###", FormatArg(12.345f), " 12.345"},
+        {"###.###", FormatArg(-99.0f), "-99.000"},              // exactly seven characters
+        {"###.###", FormatArg(123456.0f), "%123456.000"},
+        {"#####.###", FormatArg(-0.0005f), "   -0.001"},        // a half, away from zero
+        {"#####.###", FormatArg(-0.0004f), "    0.000"},        // no "-0"
+        {"&      &", FormatArg(std::string("ABCDEFGHIJ")), "ABCDEFGH"},
+        {"&      &", FormatArg(std::string("1.5m")), "1.5m    "},
+        {"No.###_#  ", FormatArg(7), "No.  7#  "},
+        {"\"&  &\" ", FormatArg(std::string("1.5m")), "\"1.5m\" "},
+        {sjis(u8"管径###mm"), FormatArg(7), sjis(u8"管径  7mm")},
+        {"##.#X&  &", FormatArg(12.345f), "12.3X"},             // the text field has no value
+        {"#####.###", FormatArg(2.675), "    2.675"},
+    };
+    for (const Case& c : cases) {
+        std::string out = "<";
+        appendPrepared(out, preparePattern(c.pattern), c.value);
+        EXPECT_EQ(out, "<" + c.expected) << "pattern \"" << c.pattern << "\"";
+    }
+}
+
+// The quick whole-number fields against texts worked out by hand; a value
+// of 2^24 or more, or one that does not fit, is left to the engine.
+TEST(FormatPatterns, QuickWholeNumberFieldsWorkedOutByHand) {
+    struct Case {
+        float value;
+        const char* three;  // nullptr: not written
+        const char* eight;
+    };
+    const Case cases[] = {
+        {0, "  0", "       0"},
+        {-0.4f, "  0", "       0"},
+        {2.5f, "  3", "       3"},
+        {-2.5f, " -3", "      -3"},
+        {99.5f, "100", "     100"},
+        {-99.4f, "-99", "     -99"},
+        {-99.5f, nullptr, "    -100"},
+        {8388607.5f, nullptr, " 8388608"},
+        {-16777215, nullptr, nullptr},  // nine characters: the engine writes "%-16777215"
+        {16777216, nullptr, nullptr},
+        {3e7f, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        char three[3], eight[8];
+        const bool wroteThree = writeWholeNumberField<3>(three, c.value);
+        EXPECT_EQ(wroteThree, c.three != nullptr) << c.value;
+        if (wroteThree && c.three) {
+            EXPECT_EQ(std::string(three, 3), c.three) << c.value;
+        }
+        const bool wroteEight = writeWholeNumberField<8>(eight, c.value);
+        EXPECT_EQ(wroteEight, c.eight != nullptr) << c.value;
+        if (wroteEight && c.eight) {
+            EXPECT_EQ(std::string(eight, 8), c.eight) << c.value;
         }
     }
 }
@@ -204,15 +274,6 @@ TEST(NumericPrefix, LongestNumberPrefix) {
     }
 }
 
-}  // namespace
-}  // namespace tavik
-
-#include <algorithm>
-#include <charconv>
-#include <random>
-
-namespace tavik {
-namespace {
 
 // Reference: the shortest decimal of the value, rounded half away from zero
 // digit by digit.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/project_compare.h"
+#include "support/scratch_dir.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -154,18 +155,16 @@ TEST(Stages, OnlyStructurePensDecorationPensAndFixedTextsAreWrittenBack) {
 // ---- the whole plot command -----------------------------------------------------
 
 struct PlotDir {
-    fs::path root;
+    test::ScratchDir scratch{"plot"};
+    const fs::path root = scratch.root;
     WorkSettings work;
     PlotDir() {
-        char tmpl[] = "/tmp/tavik-plot-XXXXXX";
-        root = mkdtemp(tmpl);
         work.homeDirectory = root.string() + "/";
         work.dataDirectory = root.string() + "/";
         std::string error;
         writeFileAtomically(work.homeDirectory + "waku.mem", " 430           200           10430         7200\r\n",
                             error);
     }
-    ~PlotDir() { fs::remove_all(root); }
     std::string read(const std::string& name) {
         std::string contents, error;
         readWholeFile(work.dataDirectory + name, contents, error);
@@ -177,46 +176,46 @@ const std::string kWindow = rec("IW " + fixed(430, 15, 3) + fixed(200, 15, 3) + 
                                 fixed(7200, 15, 3) + ";");
 const std::string kClosing = rec("SP 0;") + rec("NR;");
 
-TEST(RunPlot, EscDuringTheBandFrameStillWritesTheClosingRecords) {
-    PlotDir dir;
+// One call of the whole plot command: a scratch home and data directory
+// (PlotDir), a headless console, and the menu in command-line mode with `key`
+// (interactive without one), plotting to T.
+struct RunPlotCall : PlotDir {
     HeadlessConsole keys;
-    Console console(keys);
-    keys.pushKey(keys::kEsc);  // read by the keyboard check of the first line
+    Console console{keys};
     PlotMenuState menu;
-    menu.commandLineMode = true;
-    menu.commandLineKey = "F";
-    menu.plotFileName = "T";
-    ProfileProject p = layoutProject(1);
     PlotOutput out;
     PlotTransform t;
     PlotFrame frame;
-    PlotRunEnd end = runPlot(console, p, dir.work, menu, out, t, frame);
+    explicit RunPlotCall(const char* key = nullptr) {
+        menu.commandLineMode = key != nullptr;
+        if (key) menu.commandLineKey = key;
+        menu.plotFileName = "T";
+    }
+    PlotRunEnd run(ProfileProject& p) { return runPlot(console, p, work, menu, out, t, frame); }
+};
+
+TEST(RunPlot, EscDuringTheBandFrameStillWritesTheClosingRecords) {
+    RunPlotCall call("F");
+    call.keys.pushKey(keys::kEsc);  // read by the keyboard check of the first line
+    ProfileProject p = layoutProject(1);
+    PlotRunEnd end = call.run(p);
     EXPECT_TRUE(end.endProgram);
     EXPECT_EQ(end.exitStatus, 0);
-    EXPECT_EQ(t.abortRequested, 0);
+    EXPECT_EQ(call.t.abortRequested, 0);
     // Absolute origin: the lower name box line of band 1 from (6, 4) to (8, 4).
-    EXPECT_EQ(records(dir.read("T.hpl")), records(kWindow + sp(1) + sp(1) + line(2400, 1600, 3200, 1600) + kClosing));
-    EXPECT_TRUE(fs::exists(dir.root / "T.png"));
+    EXPECT_EQ(records(call.read("T.hpl")), records(kWindow + sp(1) + sp(1) + line(2400, 1600, 3200, 1600) + kClosing));
+    EXPECT_TRUE(fs::exists(call.root / "T.png"));
 }
 
 TEST(RunPlot, AStoppedPlotIsStillConvertedToJwc) {
-    PlotDir dir;
-    HeadlessConsole keys;
-    Console console(keys);
-    keys.pushKey(keys::kEsc);
-    PlotMenuState menu;
-    menu.commandLineMode = true;
-    menu.commandLineKey = "J";
-    menu.plotFileName = "T";
+    RunPlotCall call("J");
+    call.keys.pushKey(keys::kEsc);
     ProfileProject p = layoutProject(1);
-    PlotOutput out;
-    PlotTransform t;
-    PlotFrame frame;
-    PlotRunEnd end = runPlot(console, p, dir.work, menu, out, t, frame);
+    PlotRunEnd end = call.run(p);
     EXPECT_EQ(end.exitStatus, 0);
-    EXPECT_TRUE(fs::exists(dir.root / "T.jwc"));
-    EXPECT_FALSE(fs::exists(dir.root / "T.hpl"));  // consumed by the converter
-    EXPECT_EQ(menu.plotDestination, 0);
+    EXPECT_TRUE(fs::exists(call.root / "T.jwc"));
+    EXPECT_FALSE(fs::exists(call.root / "T.hpl"));  // consumed by the converter
+    EXPECT_EQ(call.menu.plotDestination, 0);
 }
 
 TEST(RunPlot, OriginModesPlaceTheFirstStation) {
@@ -233,40 +232,24 @@ TEST(RunPlot, OriginModesPlaceTheFirstStation) {
         {1, line(4200, 2800, 4200, 3600)},
     };
     for (const Case& c : cases) {
-        PlotDir dir;
-        HeadlessConsole keys;
-        Console console(keys);
-        PlotMenuState menu;
-        menu.commandLineMode = true;
-        menu.commandLineKey = "F";
-        menu.plotFileName = "T";
+        RunPlotCall call("F");
         ProfileProject p = layoutProject(c.mode);
-        PlotOutput out;
-        PlotTransform t;
-        PlotFrame frame;
-        runPlot(console, p, dir.work, menu, out, t, frame);
-        std::string hpl = dir.read("T.hpl");
+        call.run(p);
+        std::string hpl = call.read("T.hpl");
         EXPECT_NE(hpl.find(sp(1) + c.stationLine), std::string::npos) << c.mode;
         EXPECT_EQ(hpl.substr(hpl.size() - kClosing.size()), kClosing) << c.mode;
     }
 }
 
 TEST(RunPlot, NInTheMenuDrawsNothing) {
-    PlotDir dir;
-    HeadlessConsole keys;
-    Console console(keys);
-    keys.pushKey("n");
-    PlotMenuState menu;
-    menu.plotFileName = "T";
+    RunPlotCall call;
+    call.keys.pushKey("n");
     ProfileProject p = layoutProject(0);
-    PlotOutput out;
-    PlotTransform t;
-    PlotFrame frame;
-    PlotRunEnd end = runPlot(console, p, dir.work, menu, out, t, frame);
+    PlotRunEnd end = call.run(p);
     EXPECT_FALSE(end.endProgram);
-    EXPECT_EQ(t.abortRequested, 0);
-    EXPECT_FALSE(fs::exists(dir.root / "T.hpl"));
-    EXPECT_EQ(keys.pendingKeys(), 0u);
+    EXPECT_EQ(call.t.abortRequested, 0);
+    EXPECT_FALSE(fs::exists(call.root / "T.hpl"));
+    EXPECT_EQ(call.keys.pendingKeys(), 0u);
 }
 
 }  // namespace

@@ -73,6 +73,23 @@ TEST(DataCountScreen, FirstDrawShowsPairsItemsAndPlans) {
     CountRun r;
     r.run({kEsc});
     test::expectScreen(r.backend.shots.at(0), TAVIK_TEST_DATA "/editors/data_count_first_draw.screen");
+    // The cells that matter, by hand: "####:#### " per table on row 3 (pen in
+    // columns 1-4, count in 6-9), the station table's pen being edited
+    // (black on magenta); item k in the five columns from 5m + 1, m = (k - 1)
+    // mod 16, rows 5-8 for items 1-16 and 9-12 for 17-32.
+    const ScreenModel& first = r.backend.shots.at(0);
+    EXPECT_EQ(test::cellsText(first, 1, 40, 12), "データ数入力");
+    EXPECT_EQ(test::cellsText(first, 3, 1, 30), "  15:  12   21:  30  -35:   1 ");
+    EXPECT_EQ(test::cellsMarks(first, 3, 1, 10), "MMMM6  66 ");
+    EXPECT_EQ(test::cellsMarks(first, 3, 11, 10), "  666  66 ");  // the colon too
+    EXPECT_EQ(test::cellsText(first, 5, 1, 5), "　１ ");   // item 1: black on red
+    EXPECT_EQ(test::cellsMarks(first, 5, 1, 5), "RRRRR");
+    EXPECT_EQ(test::cellsText(first, 6, 1, 5), "   0 ");  // kind "#### "
+    EXPECT_EQ(test::cellsText(first, 7, 1, 4), " 1 2");   // band 1, position 2
+    EXPECT_EQ(test::cellsText(first, 8, 1, 5), " 6.0 ");  // format 60 shown / 10
+    EXPECT_EQ(test::cellsText(first, 8, 76, 5), " 9.3 ");  // item 16: 5 x 15 + 1
+    EXPECT_EQ(test::cellsText(first, 9, 1, 5), "１７ ");   // item 17 starts the second block
+    EXPECT_EQ(test::cellsText(first, 11, 1, 4), " 310");  // band 3, position 10
     // Opening raised the zero count of ground line 2.
     EXPECT_EQ(r.project.penCountPairs(6), 1);
     EXPECT_EQ(r.project.penCountPairs(5), -35);

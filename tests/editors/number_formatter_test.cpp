@@ -82,6 +82,25 @@ TEST(NumberFormatter, RoundsGroupsAndPads) {
     }
 }
 
+// Where the rounding constant 5.001 (not 5) decides, worked out by hand:
+// 0.49995 + 0.5001 = 1.00005 gives 1 (with 0.5: 0.99995, 0);
+// 1.2449995 + 0.005001 = 1.2500005 gives 1.25 (with 0.005: 1.2499995, 1.24);
+// 7.00049995 + 0.0005001 = 7.00100005 gives 7.001 (with 0.0005: 7.000).
+TEST(NumberFormatter, TheRoundingConstantIsFiveThousandOneThousandths) {
+    const Case cases[] = {
+        {0.49995, 0, 1, 0, "1"},
+        {1.2449995, 0, 1, 2, "1.25"},
+        {7.00049995, 0, 1, 3, "7.001"},
+        {-1.2449995, 0, 1, 2, "-1.25"},
+        {0.4998, 0, 1, 0, "0"},         // 0.9999: still below 1
+        {1.2449, 0, 1, 2, "1.24"},      // 1.249901
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatNumber(c.value, c.grouping, c.width, c.decimals), c.expected)
+            << c.value << " decimals " << c.decimals;
+    }
+}
+
 TEST(NumberFormatter, AValueThatRoundsToZeroHasNoSign) {
     EXPECT_EQ(formatNumber(-0.001, 0, 1, 2), "0.00");
     EXPECT_EQ(formatNumber(-0.4, 1, 1, 0), "0");

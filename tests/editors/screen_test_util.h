@@ -24,6 +24,7 @@
 #include "console/console.h"
 #include "platform/headless_console.h"
 #include "platform/sjis.h"
+#include "support/scratch_dir.h"
 
 namespace tavik::test {
 
@@ -104,27 +105,7 @@ inline void expectScreen(const ScreenModel& m, const std::string& path) {
 }
 
 // A fresh directory under the system's temporary directory, removed at the end.
-struct TempDir {
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavik-test-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-    // The directory as a data-directory prefix (ends in "/").
-    std::string prefix() const { return path + "/"; }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path + "/" + name, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path + "/" + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    bool exists(const std::string& name) const { return std::filesystem::exists(path + "/" + name); }
-    std::string path;
-};
+using TempDir = ScratchDir;
 
 // The function-key labels as the main menu sets them.
 inline void setMenuLabels(Console& c) {

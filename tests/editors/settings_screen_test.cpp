@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "editors/data_editors.h"
 #include "editors/screen_test_util.h"
 #include "platform/files.h"
@@ -62,10 +64,41 @@ TEST(SettingsScreen, FirstDrawShowsLabelsValuesAndKeyBar) {
     r.run({});
     ASSERT_FALSE(r.backend.shots.empty());
     test::expectScreen(r.backend.shots[0], TAVIK_TEST_DATA "/editors/settings_first_draw.screen");
+    // The cells that matter, by hand: cell (c, r) at row 2r + 1, column
+    // 24c - 6; "###" on lines 1 and 2, "######.###" below; the edited cell
+    // (1, 1) black on magenta, the others yellow; labels at columns 5, 29, 53.
+    const ScreenModel& first = r.backend.shots[0];
+    struct Cell {
+        int row, column;
+        const char* text;
+        const char* marks;
+    };
+    const Cell cells[] = {
+        {3, 18, "  3", "MMM"},                 // bandCount, being edited
+        {3, 42, "  5", "  6"},                 // itemCount
+        {3, 66, "  2", "  6"},                 // groundLineCount
+        {5, 42, "  2", "  6"},                 // boldPen
+        {7, 18, "   100.000", "   6666666"},   // verticalScale
+        {7, 42, "   500.000", "   6666666"},   // horizontalScale
+        {7, 66, "    10.500", "    666666"},   // datumLevel
+        {11, 18, "    -1.250", "    666666"},  // barToLeft
+        {17, 66, "     2.000", "     66666"},  // commandMode
+        {21, 66, "     0.000", "     66666"},  // pipeNumberItem, the last cell
+    };
+    for (const Cell& c : cells) {
+        EXPECT_EQ(test::cellsText(first, c.row, c.column, static_cast<int>(std::strlen(c.text))), c.text)
+            << "row " << c.row << " column " << c.column;
+        EXPECT_EQ(test::cellsMarks(first, c.row, c.column, static_cast<int>(std::strlen(c.marks))), c.marks)
+            << "row " << c.row << " column " << c.column;
+    }
+    EXPECT_EQ(test::cellsText(first, 3, 5, 6), "帯の数");
+    EXPECT_EQ(test::cellsText(first, 3, 29, 10), "DATA種類数");
+    EXPECT_EQ(test::cellsText(first, 21, 53, 12), "管番号　　№");
+    EXPECT_EQ(test::cellsText(first, 1, 4, 23), "縦断図作成data  :SAMPLE");
     // The declined save names no file and writes nothing.
     EXPECT_EQ(r.project.currentFileName, "");
     EXPECT_EQ(r.plotFileName, "BEFORE");
-    EXPECT_TRUE(std::filesystem::is_empty(r.data.path));
+    EXPECT_TRUE(std::filesystem::is_empty(r.data.root));
 }
 
 struct MoveCase {

@@ -1,5 +1,6 @@
 // File layer faults found in review, kept as ordinary tests.
 #include "platform/files.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,24 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        m[e.path().filename().string()] = s.str();
-    }
-    return m;
-}
+using test::snapshot;
 
 // Where the file system cannot make hard links (a FAT stick), the copy of an
 // old file kept while a set is replaced is made by copying its bytes. A set
 // whose rename fails part way then still comes back exactly as it was;
 // before, the member already replaced was removed as if it had been new.
 TEST(FilesRegression, ARenameFailingPartWayRestoresTheSetWithoutHardLinks) {
-    std::string t = (fs::temp_directory_path() / "tavik_files_reg_XXXXXX").string();
-    const fs::path dir = mkdtemp(t.data());
+    test::ScratchDir scratch("files-reg");
+    const fs::path dir = scratch.root;
     const std::map<std::string, std::string> before = {{"a.td", "A0\r\n"}, {"a.JG1", "G0\r\n"}};
     for (int failedLink : {1, 2}) {
         SCOPED_TRACE("hard link " + std::to_string(failedLink) + " fails");
@@ -58,7 +50,6 @@ TEST(FilesRegression, ARenameFailingPartWayRestoresTheSetWithoutHardLinks) {
     EXPECT_TRUE(set.commit(error)) << error;
     resetFileFaults();
     EXPECT_EQ(snapshot(dir), (std::map<std::string, std::string>{{"a.td", "A1\r\n"}, {"a.JG1", "G0\r\n"}}));
-    fs::remove_all(dir);
 }
 
 }  // namespace

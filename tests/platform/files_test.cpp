@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/sjis.h"
+#include "support/scratch_dir.h"
 
 namespace tavik {
 namespace {
@@ -16,14 +17,10 @@ namespace fs = std::filesystem;
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavik-files-XXXXXX";
-        dir = mkdtemp(tmpl);
-        dir += "/";
         resetFileFaults();
     }
     void TearDown() override {
         resetFileFaults();
-        fs::remove_all(dir);
     }
     void put(const std::string& name, const std::string& contents) {
         std::ofstream(dir + name, std::ios::binary) << contents;
@@ -34,7 +31,8 @@ protected:
         return c;
     }
     std::size_t entries() { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {})); }
-    std::string dir;
+    test::ScratchDir scratch{"files"};
+    const std::string dir = scratch.prefix();
 };
 
 TEST_F(FilesTest, NamesAreFoundWhateverTheirCase) {

@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "support/png_image.h"
+#include "support/scratch_dir.h"
 
 namespace tavik {
 namespace {
@@ -16,8 +17,8 @@ namespace {
 using test::PngImage;
 
 TEST(PngWriter, WritesTheRasterInThePreviewColours) {
-    char tmpl[] = "/tmp/tavik-png-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    test::ScratchDir scratch("png");
+    const std::string dir = scratch.root.string();
     Raster r;
     rasterLine(r, 0, 0, 639, 0, 2);    // red along the top
     rasterPoint(r, 320, 200, 14);      // one light yellow pixel
@@ -42,7 +43,6 @@ TEST(PngWriter, WritesTheRasterInThePreviewColours) {
     // An existing file of another case is rewritten under its own spelling.
     ASSERT_TRUE(writePng(r, dir + "/preview.PNG", error)) << error;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/sjis.h"
+#include "support/scratch_dir.h"
 
 namespace tavik {
 namespace {
@@ -30,15 +31,14 @@ TEST(Process, ReportsSuccessFailureAndAMissingCommand) {
 }
 
 TEST(Process, ArgumentsAreNeverSeenByAShell) {
-    char tmpl[] = "/tmp/tavik-proc-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    test::ScratchDir scratch("proc");
+    const std::string dir = scratch.root.string();
     // A shell would run a second command, expand $HOME and substitute `...`.
     std::string name = dir + "/a;touch b $HOME `echo x` |c";
     ProcessResult r = runProcess({"touch", name});
     ASSERT_TRUE(r.succeeded) << r.message;
     EXPECT_TRUE(std::filesystem::exists(name));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Process, StandardInputIsEmpty) {
@@ -47,11 +47,6 @@ TEST(Process, StandardInputIsEmpty) {
     EXPECT_TRUE(r.succeeded) << r.message;
 }
 
-}  // namespace
-}  // namespace tavik
-
-namespace tavik {
-namespace {
 
 TEST(Process, OutputIsCollectedWhenAskedFor) {
     std::string said;

@@ -1,4 +1,5 @@
 #include "platform/search_path.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -44,14 +45,12 @@ TEST(ListFields, CountAndPick) {
 // PATH saved and restored.
 struct SearchPath : ::testing::Test {
     fs::path old = fs::current_path();
-    fs::path root;
+    test::ScratchDir scratch{"search"};
+    const fs::path root = scratch.root;
     std::string savedTavik, savedPath;
     bool hadTavik = false;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/tavik-search-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
         fs::create_directories(root / "cwd");
         fs::current_path(root / "cwd");
         if (const char* t = getenv("TAVIK")) hadTavik = true, savedTavik = t;
@@ -60,7 +59,6 @@ struct SearchPath : ::testing::Test {
     }
     void TearDown() override {
         fs::current_path(old);
-        fs::remove_all(root);
         if (hadTavik) setenv("TAVIK", savedTavik.c_str(), 1); else unsetenv("TAVIK");
         setenv("PATH", savedPath.c_str(), 1);
     }

@@ -1,10 +1,19 @@
 #include "platform/serial_port.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "support/scratch_dir.h"
+
+#include "platform/plain_console.h"
 #include "platform/sjis.h"
 
 namespace {
@@ -108,6 +117,40 @@ TEST_F(PseudoTerminal, ASilentDeviceTimesOut) {
     EXPECT_FALSE(serialReadUntil(port, '\r', answer, error));
     // In the screen's language: "プロッタ <device> が応答しません".
     EXPECT_EQ(error, sjis(u8"プロッタ ") + path + sjis(u8" が応答しません")) << toUtf8(error);
+    closeSerialPort(port);
+}
+
+// A named pipe as the plotter device: written only, refused in one line when
+// nothing reads its other end, and a reader that goes away is reported, not
+// a SIGPIPE that would end the program with the terminal in raw mode.
+TEST(SerialPort, ANamedPipeIsWrittenOnlyAndItsReaderGoingAwayIsReported) {
+    test::ScratchDir dir("fifo");
+    const std::string fifo = (dir.root / "plotter").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    SerialPort port;
+    std::string error;
+    EXPECT_FALSE(openSerialPort(port, fifo, error));
+    EXPECT_EQ(error, sjis(u8"プロッタ ") + fifo + sjis(u8" を開けません: ") + systemErrorText(ENXIO)) << toUtf8(error);
+
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(openSerialPort(port, fifo + ":9600", error)) << error;
+    ASSERT_TRUE(serialWrite(port, "IN;\r\nOP;\r\n", error)) << error;
+    char buf[32];
+    ASSERT_EQ(::read(reader, buf, sizeof buf), 10);
+    EXPECT_EQ(std::string(buf, 10), "IN;\r\nOP;\r\n");
+    // Nothing comes back through a pipe written only.
+    port.readTimeoutMs = 100;
+    std::string answer;
+    EXPECT_FALSE(serialReadUntil(port, '\r', answer, error));
+    EXPECT_EQ(answer, "");
+
+    ::close(reader);
+    EXPECT_FALSE(serialWrite(port, "SP 0;\r\n", error));
+    EXPECT_EQ(error, sjis(u8"プロッタ ") + fifo + sjis(u8" との接続が切れました")) << toUtf8(error);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));  // none left behind either
     closeSerialPort(port);
 }
 

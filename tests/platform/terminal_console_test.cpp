@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "platform/sjis.h"
+#include "support/pty.h"
 
 namespace tavik {
 namespace {
@@ -198,7 +201,9 @@ TEST(TerminalColours, AnsiNumbers) {
 
 struct Pty : ::testing::Test {
     int master = -1, slave = -1;
+    std::string sentAfterMark;  // what came after the last mark
     void open(unsigned short cols = 80, unsigned short rows = 25) {
+        sentAfterMark.clear();
         winsize ws{rows, cols, 0, 0};
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
@@ -208,18 +213,7 @@ struct Pty : ::testing::Test {
         if (slave >= 0) close(slave);
     }
     // Everything the program has sent so far.
-    std::string drain() {
-        std::string out;
-        for (;;) {
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 200) <= 0) break;
-            char buf[4096];
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, static_cast<std::size_t>(n));
-        }
-        return out;
-    }
+    std::string drain() { return test::sentSoFar(master, slave, sentAfterMark); }
     void type(const std::string& s) { ASSERT_EQ(write(master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
     termios settings() {
         termios t{};
@@ -249,7 +243,7 @@ TEST_F(Pty, RawModeKeysAndRestore) {
     t.escapeTimeoutMs = 5000;
     type("\x1b[2");
     std::thread later([&] {
-        usleep(50 * 1000);
+        EXPECT_TRUE(test::waitUntilTypedIsRead(slave));  // the first half has been read
         type("1~");
     });
     EXPECT_EQ(t.readKey(true), std::string("\0D", 2));  // f10
@@ -409,6 +403,153 @@ TEST_F(Pty, EndingSignalsRestoreTheTerminal) {
         close(slave);
         master = slave = -1;
     }
+}
+
+// --- Enter and leave, stop and continue, a window that shrinks ---------------
+
+// The bytes written by hand from what the terminal needs: the alternate
+// screen, auto-wrap off (writing the last cell never scrolls), mouse button
+// reports in the old and the SGR form, white on black, a cleared screen; and
+// at the end all of it back in reverse order, with the default cursor shape
+// and the cursor shown.
+const std::string kEnterBytes = "\x1b[?1049h\x1b[?7l\x1b[?1000h\x1b[?1006h\x1b[0;37;40m\x1b[2J";
+const std::string kLeaveBytes = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+TEST_F(Pty, EnterAndLeaveSendExactlyTheirBytes) {
+    open();
+    TerminalConsole t(slave, slave);
+    std::string error;
+    ASSERT_TRUE(t.start(error)) << error;
+    EXPECT_EQ(drain(), kEnterBytes);
+    t.stop();
+    EXPECT_EQ(drain(), kLeaveBytes);
+    t.stop();  // a second stop sends nothing
+    EXPECT_EQ(drain(), "");
+}
+
+// Ctrl-Z (SIGTSTP) gives the terminal back before the program stops; fg
+// (SIGCONT) takes it again and the screen is drawn anew at the next read.
+TEST_F(Pty, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+    open();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A job of its own, as a shell starts one (a stop signal to an
+        // orphaned group would be dropped).
+        setpgid(0, 0);
+        TerminalConsole t(slave, slave);
+        std::string error;
+        if (!t.start(error)) _exit(3);
+        ScreenModel m;
+        m.cells[4][9].byte = 'Q';
+        t.present(m);
+        char b = 1;
+        if (write(ready[1], &b, 1) != 1) _exit(4);
+        t.readKey(true);  // the screen is drawn again here after the continue
+        t.readKey(true);
+        _exit(5);
+    }
+    char b = 0;
+    ASSERT_EQ(read(ready[0], &b, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    drain();
+    kill(child, SIGTSTP);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_EQ(drain(), kLeaveBytes);
+    EXPECT_TRUE(settings().c_lflag & ICANON);
+    EXPECT_TRUE(settings().c_lflag & ECHO);
+
+    kill(child, SIGCONT);
+    ASSERT_EQ(waitpid(child, &status, WCONTINUED), child);
+    EXPECT_TRUE(WIFCONTINUED(status));
+    // Raw again, the enter bytes, then the whole screen, every row from its
+    // first column: row 5 with its Q in column 10.
+    const std::string rowFive = "\x1b[5;1H" + std::string(9, ' ') + "Q";
+    std::string back = test::sentUntil(master, slave, sentAfterMark, rowFive);
+    EXPECT_EQ(back.rfind(kEnterBytes, 0), 0u) << ::testing::PrintToString(back.substr(0, 120));
+    EXPECT_NE(back.find(rowFive), std::string::npos);
+    EXPECT_FALSE(settings().c_lflag & ICANON);
+
+    kill(child, SIGTERM);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(drain(), kLeaveBytes);
+    EXPECT_TRUE(settings().c_lflag & ICANON);
+}
+
+// SIGQUIT (Ctrl-\) ends the program as it would without us, after the
+// terminal is given back.
+TEST_F(Pty, QuitRestoresTheTerminal) {
+    open();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);  // no core file for the test
+        TerminalConsole t(slave, slave);
+        std::string error;
+        if (!t.start(error)) _exit(3);
+        char b = 1;
+        if (write(ready[1], &b, 1) != 1) _exit(4);
+        t.readKey(true);
+        _exit(5);
+    }
+    char b = 0;
+    ASSERT_EQ(read(ready[0], &b, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    drain();
+    kill(child, SIGQUIT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGQUIT);
+    EXPECT_EQ(drain(), kLeaveBytes);
+    EXPECT_TRUE(settings().c_lflag & ICANON);
+    EXPECT_TRUE(settings().c_lflag & ECHO);
+}
+
+// A window made smaller while the program runs shows one line asking for a
+// larger one and takes no keys; made large enough again, the screen is drawn
+// anew and the keys count again.
+TEST_F(Pty, AWindowShrinkingAtRunTimeShowsTheMessageUntilItGrowsAgain) {
+    open();
+    TerminalConsole t(slave, slave);
+    std::string error;
+    ASSERT_TRUE(t.start(error)) << error;
+    ScreenModel m;
+    m.cells[4][9].byte = 'Q';
+    t.present(m);
+    drain();
+
+    winsize small{20, 70, 0, 0};
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &small), 0);
+    raise(SIGWINCH);  // what the terminal sends its foreground job
+    type("x");
+    ASSERT_TRUE(test::waitUntilTypedArrives(slave));
+    EXPECT_EQ(t.readKey(false), "");  // nothing is typed blind: the x is dropped
+    EXPECT_TRUE(test::waitUntilTypedIsRead(slave, 0));
+    EXPECT_EQ(drain(), "\x1b[0;37;40m\x1b[2J\x1b[1;1H"
+                       "tavik needs a terminal of at least 80 x 25; please enlarge this one.");
+    t.present(m);  // the program goes on drawing: nothing is sent meanwhile
+    EXPECT_EQ(drain(), "");
+
+    winsize full{25, 80, 0, 0};
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &full), 0);
+    raise(SIGWINCH);
+    type("y");
+    EXPECT_EQ(t.readKey(true), "y");
+    std::string redrawn = drain();
+    EXPECT_NE(redrawn.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(redrawn.find("\x1b[5;1H" + std::string(9, ' ') + "Q"), std::string::npos);  // every row anew
+    t.stop();
 }
 
 }  // namespace

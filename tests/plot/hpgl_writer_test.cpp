@@ -169,6 +169,40 @@ TEST(Records, CoordinatesAreRoundedAtWritingAndOverflowIsKept) {
     EXPECT_EQ(b.take(), crlf({"PA;", "PU%200000000,    -500;", "PD       0,       0;", "PU;"}));
 }
 
+// A handful of coordinates worked out by hand from the record formats
+// "PA;" CR LF "PU########_,########;", "PD########_,########;" CR LF "PU;"
+// and "PU########_,########;": each value brought to a whole number, halves
+// away from zero, right-aligned in eight places; a value that needs more
+// than eight characters is written "%" and its digits (the record grows).
+TEST(Records, MoveAndDrawRecordsWorkedOutByHand) {
+    struct Case {
+        float x, y;
+        const char* xText;
+        const char* yText;
+    };
+    const Case cases[] = {
+        {0, 0, "       0", "       0"},
+        {0.5f, -0.5f, "       1", "      -1"},        // halves away from zero
+        {0.49999997f, -0.4f, "       0", "       0"},  // below a half; never "-0"
+        {99.7f, -430.5f, "     100", "    -431"},
+        {12345.5f, 4194303.5f, "   12346", " 4194304"},
+        {8388607.5f, -8388607.5f, " 8388608", "-8388608"},
+        {1e7f, -9999999, "10000000", "-9999999"},           // exactly eight characters
+        {-10000000, 99999999.0f, "%-10000000", "%100000000"},  // nine: "%" and the digits
+        // The float nearest 123456789 is 123456792; a float is written from
+        // its shortest decimal, 1.2345679E+08.
+        {1.23456789e8f, 16777215, "%123456790", "16777215"},
+    };
+    PlotBench b;
+    for (const Case& c : cases) {
+        const std::string xy = std::string(c.xText) + "," + c.yText + ";";
+        writeAbsMove(b.out, b.t, c.x, c.y);
+        writeDraw(b.out, b.t, c.x, c.y);
+        writeMove(b.out, b.t, c.x, c.y);
+        EXPECT_EQ(b.take(), "PA;\r\nPU" + xy + "\r\nPD" + xy + "\r\nPU;\r\nPU" + xy + "\r\n") << c.x << " " << c.y;
+    }
+}
+
 TEST(Records, MoveAndDrawRecordsAreThePatternEnginesText) {
     // The coordinate fields are written without the engine where they fit;
     // whatever the value, the bytes are those of the record format itself.

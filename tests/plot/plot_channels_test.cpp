@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/files.h"
 #include "plot/hpgl_writer.h"
 #include "plot/labels.h"
@@ -117,13 +120,34 @@ TEST_F(FrameFileOnDisk, PlotFileHoldsEveryRecordInOrder) {
     }
 }
 
+// The first failed write is kept and reported at the close, with the file's
+// name; nothing after it is written. The file-fault hook fails a write on
+// any machine; a full device, where there is one, fails the real write.
 TEST_F(FrameFileOnDisk, AFailedWriteIsReportedAtClose) {
     std::string error;
-    if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    ASSERT_TRUE(openFileOutput(out, "/dev/full", error)) << error;
+    ASSERT_TRUE(openFileOutput(out, data + "A.hpl", error)) << error;
     writeRecord(out, "IN;");
+    flushRecords(out);
+    fileFaults().failWriteAt = fileFaults().writes + 1;
+    writeRecord(out, "SP 1;");
+    flushRecords(out);
+    writeRecord(out, "SP 0;");
     EXPECT_FALSE(closeSink(out, error));
-    EXPECT_NE(error.find("/dev/full"), std::string::npos);
+    resetFileFaults();
+    EXPECT_EQ(error, "cannot write " + data + "A.hpl: " + std::strerror(EIO));
+    EXPECT_EQ(get(data + "A.hpl"), "IN;\r\n");
+    // The next plot file is written whole again.
+    ASSERT_TRUE(openFileOutput(out, data + "A.hpl", error)) << error;
+    writeRecord(out, "IN;");
+    EXPECT_TRUE(closeSink(out, error)) << error;
+    EXPECT_EQ(get(data + "A.hpl"), "IN;\r\n");
+
+    if (exists("/dev/full")) {
+        ASSERT_TRUE(openFileOutput(out, "/dev/full", error)) << error;
+        writeRecord(out, "IN;");
+        EXPECT_FALSE(closeSink(out, error));
+        EXPECT_NE(error.find("/dev/full"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -6,15 +6,13 @@
 
 #include "plot/plot_channels.h"
 #include "plot/plot_state.h"
+#include "support/file_bytes.h"
+#include "support/scratch_dir.h"
 
 namespace tavik::test {
 
 // Records as the sink receives them: every line ends in CR LF.
-inline std::string crlf(std::initializer_list<std::string> lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
+using test::crlf;
 
 // A memory sink and a transform with round numbers: 400 plotter units and
 // 10 pixels per cm, drawing (0,0) at plotter (430, 200) and pixel (5, 395).
@@ -63,8 +61,6 @@ namespace tavik::test {
 class PlotRunFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavik-plot-XXXXXX";
-        root = mkdtemp(tmpl);
         home = root + "/home/";
         data = root + "/data/";
         std::filesystem::create_directories(home);
@@ -80,17 +76,9 @@ protected:
     void TearDown() override {
         std::string ignored;
         closeSink(out, ignored);
-        std::filesystem::remove_all(root);
     }
-    static void put(const std::string& path, const std::string& contents) {
-        std::ofstream(path, std::ios::binary) << contents;
-    }
-    static std::string get(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static void put(const std::string& path, const std::string& contents) { writeFile(path, contents); }
+    static std::string get(const std::string& path) { return readFile(path); }
     static bool exists(const std::string& path) { return std::filesystem::exists(path); }
     std::size_t dataFiles() const {
         return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(data), {}));
@@ -100,7 +88,8 @@ protected:
         return plottingMenu(console, work, menu, out, t, frame);
     }
 
-    std::string root, home, data;
+    ScratchDir scratch{"plot"};
+    std::string root = scratch.root.string(), home, data;
     WorkSettings work;
     HeadlessConsole keys;
     Console console{keys};

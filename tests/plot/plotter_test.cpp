@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+
+#include <algorithm>
 #include "platform/sjis.h"
 
 #include <atomic>
@@ -11,6 +16,7 @@
 #include <thread>
 
 #include "plot/plot_channels.h"
+#include "platform/sjis.h"
 #include "plot/plotting_menu.h"
 #include "plot_test_support.h"
 
@@ -45,6 +51,16 @@ public:
         }
         std::lock_guard<std::mutex> lock(mutex_);
         return received_;
+    }
+    // Everything received up to now, once all of it has arrived: a mark
+    // written to the port after the program's writes comes after them.
+    std::string receivedAll() {
+        static int marks = 0;
+        const std::string mark = "<<end of what was sent " + std::to_string(++marks) + ">>";
+        if (::write(slave_, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size())) return "<cannot write the mark>";
+        std::string r = receivedUpTo(mark);
+        std::size_t at = r.find(mark);
+        return at == std::string::npos ? r + "<the mark did not come in 10 s>" : r.substr(0, at);
     }
     std::string path;
 
@@ -92,7 +108,7 @@ TEST_F(SerialPlotter, YAsksTheFramePlotsAndAFileRunUsesTheFrameLater) {
     EXPECT_EQ(frame.p2y, 10602);
     EXPECT_EQ(get(home + "waku.mem"), kPlotterWaku);
     endOfRun(console, work, menu, out, t);
-    EXPECT_EQ(plotter.receivedUpTo("NR;\r\n"), crlf({"IN;", "IN;", "OP;"}) + kPlotterIw + crlf({"SP 0;", "NR;"}));
+    EXPECT_EQ(plotter.receivedAll(), crlf({"IN;", "IN;", "OP;"}) + kPlotterIw + crlf({"SP 0;", "NR;"}));
 
     // No plotter attached any more: the file run takes the stored frame.
     work.plotterDevice = "/nonexistent/ttyPLOT";
@@ -109,7 +125,7 @@ TEST_F(SerialPlotter, PSetsUpThePaperAndPreviewsOnTheScreenOnly) {
     EXPECT_EQ(get(home + "waku.mem"), kPlotterWaku);
     endOfRun(console, work, menu, out, t);
     // The plotter saw only the set-up; the drawing went to the null device.
-    EXPECT_EQ(plotter.receivedUpTo("OP;\r\n"), crlf({"IN;", "IN;", "OP;"}));
+    EXPECT_EQ(plotter.receivedAll(), crlf({"IN;", "IN;", "OP;"}));
     EXPECT_EQ(dataFiles(), 1u);  // the preview PNG only
 }
 
@@ -119,7 +135,7 @@ TEST_F(SerialPlotter, WPlotsWithTheStoredFrameWithoutAsking) {
     ASSERT_EQ(menuWith({"w"}), PlotMenuResult::Draw);
     EXPECT_EQ(frame.p1x, 430);
     endOfRun(console, work, menu, out, t);
-    EXPECT_EQ(plotter.receivedUpTo("NR;\r\n"), crlf({"IN;"}) + test::kFixtureIw + crlf({"SP 0;", "NR;"}));
+    EXPECT_EQ(plotter.receivedAll(), crlf({"IN;"}) + test::kFixtureIw + crlf({"SP 0;", "NR;"}));
 }
 
 TEST_F(SerialPlotter, ASilentPlotterTimesOutWithAMessage) {
@@ -137,6 +153,60 @@ TEST_F(SerialPlotter, ASilentPlotterTimesOutWithAMessage) {
     menu.commandLineKey = "Y";
     ASSERT_EQ(plottingMenu(console, work, menu, out, t, frame), PlotMenuResult::Failed);
     EXPECT_EQ(endAfterFailedMenu(menu).exitStatus, 1);
+}
+
+// A plotter device that is no terminal: a named pipe (a spooler or a
+// network bridge reading it). W plots to it as to a serial port.
+TEST_F(SerialPlotter, ANamedPipeTakesThePlot) {
+    const std::string fifo = root + "/plotter.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The reading end, open before the plot: everything written waits in
+    // the pipe once the writes have returned.
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    work.plotterDevice = fifo;
+    ASSERT_EQ(menuWith({"w"}), PlotMenuResult::Draw);
+    EXPECT_EQ(out.sinkKind, SinkKind::Plotter);
+    endOfRun(console, work, menu, out, t);
+    std::string received;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) received.append(buf, static_cast<std::size_t>(n));
+    ::close(reader);
+    EXPECT_EQ(received, crlf({"IN;"}) + test::kFixtureIw + crlf({"SP 0;", "NR;"}));
+}
+
+TEST_F(SerialPlotter, ANamedPipeCannotAnswerTheFrameQuestion) {
+    const std::string fifo = root + "/plotter.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    work.plotterDevice = fifo;
+    out.plotterTimeoutMs = 200;
+    const std::string before = get(home + "waku.mem");
+    EXPECT_EQ(menuWith({"Y", "x"}), PlotMenuResult::Failed);
+    // The pipe is written only: nothing answers (never our own records read
+    // back as the answer), and the frame stays as it was.
+    EXPECT_NE(keys.transcript.find(sjis(u8"プロッタ ") + fifo + sjis(u8" が応答しません")), std::string::npos)
+        << toUtf8(keys.transcript);
+    EXPECT_EQ(get(home + "waku.mem"), before);
+    std::string received(64, '\0');
+    received.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(reader, received.data(), received.size()))));
+    EXPECT_EQ(received, crlf({"IN;", "IN;", "OP;"}));  // the question went out
+    ::close(reader);
+}
+
+// Without a setting of its own the plotter gets 5 seconds to answer.
+TEST_F(SerialPlotter, TheDefaultWaitForAnAnswerIsFiveSeconds) {
+    EXPECT_EQ(PlotOutput{}.plotterTimeoutMs, 5000);
+    FakePlotter plotter(true);
+    work.plotterDevice = plotter.path;
+    out.plotterTimeoutMs = PlotOutput{}.plotterTimeoutMs;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(menuWith({"Y", "x"}), PlotMenuResult::Failed);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(5000));
+    EXPECT_LT(waited, std::chrono::seconds(60));
+    EXPECT_NE(keys.transcript.find(sjis(u8" が応答しません")), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/files.h"
 #include "platform/sjis.h"
 #include "plot/hpgl_writer.h"
 #include "plot_test_support.h"
@@ -168,6 +169,29 @@ TEST_F(PlottingMenu, JwcRunConvertsAndRemovesThePlotFile) {
     EXPECT_TRUE(exists(data + "tempplot.jwc"));
     EXPECT_FALSE(exists(data + "tempplot.hpl"));
     EXPECT_EQ(menu.plotDestination, 0);
+}
+
+// A plot file whose writing failed is kept for the user to look at and never
+// handed to a converter: D, J and H run nothing on it.
+TEST_F(PlottingMenu, APlotWhoseWriteFailedIsNotConverted) {
+    for (const char* key : {"D", "J", "H"}) {
+        SCOPED_TRACE(key);
+        useStandIns(0);
+        std::filesystem::remove(log);
+        ASSERT_EQ(menuWith({key, "x"}), PlotMenuResult::Draw);
+        resetFileFaults();
+        fileFaults().failWriteAt = 1;  // the plot file's first write (its records wait in a buffer until the close)
+        PlotRunEnd end = endOfRun(console, work, menu, out, t);
+        resetFileFaults();
+        EXPECT_EQ(end.exitStatus, 0);
+        EXPECT_FALSE(exists(log)) << "a converter ran";
+        EXPECT_TRUE(exists(data + "tempplot.hpl"));
+        EXPECT_FALSE(exists(data + "tempplot.jwc"));
+        EXPECT_NE(keys.transcript.find("cannot write " + data + "tempplot.hpl: "), std::string::npos)
+            << toUtf8(keys.transcript);
+        EXPECT_EQ(menu.plotDestination, 0);
+        std::filesystem::remove(data + "tempplot.hpl");
+    }
 }
 
 TEST_F(PlottingMenu, BatchFileRunWaitsForNoKeyAndEndsTheProgram) {

@@ -16,6 +16,7 @@
 #include "platform/headless_console.h"
 #include "platform/inline_image.h"
 #include "platform/terminal_console.h"
+#include "support/pty.h"
 
 namespace tavik {
 namespace {
@@ -34,19 +35,9 @@ protected:
         ::close(slave);
     }
     // Everything the program has sent so far.
-    std::string drain() {
-        std::string out;
-        for (;;) {
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) break;
-            char buf[8192];
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, static_cast<std::size_t>(n));
-        }
-        return out;
-    }
+    std::string drain() { return test::sentSoFar(master, slave, sentAfterMark); }
     int master = -1, slave = -1;
+    std::string sentAfterMark;  // what came after the last mark
     Raster preview;
 };
 

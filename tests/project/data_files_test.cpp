@@ -8,7 +8,9 @@
 #include <stdlib.h>
 
 #include <bit>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -34,18 +36,7 @@ using test::fixture;
 using test::snapshot;
 using test::FileMap;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "tavik_datafiles_XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string prefix() const { return path.string() + "/"; }
-    void put(const FileMap& files) const {
-        for (const auto& [name, bytes] : files) writeBytes(path / name, bytes);
-    }
-};
+using TempDir = test::ScratchDir;
 
 FileMap roundSet() {
     return {{"round.td", fixture("round.td")},
@@ -198,17 +189,17 @@ TEST(DataFiles, SavesALoadedSetBackByteForByte) {
     ProfileProject p = loaded(dir.prefix(), "round");
     std::string message;
     ASSERT_TRUE(saveProject(p, message)) << toUtf8(message);
-    EXPECT_EQ(snapshot(dir.path), set);
+    EXPECT_EQ(snapshot(dir.root), set);
 }
 
 TEST(DataFiles, NamesAreFoundWhateverTheirCaseAndKeptAsOnDisk) {
     TempDir dir;
-    fs::create_directory(dir.path / "Data");
+    fs::create_directory(dir.root / "Data");
     FileMap set = {{"mini.td", fixture("round.td")},
                    {"MINI.jg1", fixture("round.JG1")},
                    {"Mini.JG2", fixture("round.JG2")},
                    {"mini.jk", fixture("round.JK")}};
-    for (const auto& [name, bytes] : set) writeBytes(dir.path / "Data" / name, bytes);
+    for (const auto& [name, bytes] : set) writeBytes(dir.root / "Data" / name, bytes);
 
     ProfileProject p;
     resetForStartup(p);
@@ -224,7 +215,7 @@ TEST(DataFiles, NamesAreFoundWhateverTheirCaseAndKeptAsOnDisk) {
     normaliseAfterLoad(p);
     std::string message;
     ASSERT_TRUE(saveProject(p, message)) << toUtf8(message);
-    EXPECT_EQ(snapshot(dir.path / "Data"), set);
+    EXPECT_EQ(snapshot(dir.root / "Data"), set);
 }
 
 // The edge cases of the format, each loaded (and, where it edits, saved and
@@ -237,11 +228,7 @@ struct EdgeCase {
     std::function<void(const ProfileProject&, const FileMap&)> check;
 };
 
-std::string lineOf(const std::string& bytes, int line) {
-    std::size_t pos = 0;
-    for (int i = 1; i < line; ++i) pos = bytes.find('\n', pos) + 1;
-    return bytes.substr(pos, bytes.find('\n', pos) + 1 - pos);
-}
+using test::lineOf;
 
 TEST(DataFiles, EdgeCasesOfTheFormat) {
     FileMap fiveLineGround = roundSet();
@@ -344,7 +331,7 @@ TEST(DataFiles, EdgeCasesOfTheFormat) {
             ASSERT_TRUE(saveProject(p, message)) << toUtf8(message);
             p = loaded(dir.prefix(), p.currentFileName);
         }
-        c.check(p, snapshot(dir.path));
+        c.check(p, snapshot(dir.root));
     }
 }
 
@@ -413,6 +400,21 @@ TEST(DataFiles, BadFileSetsAreRefusedAndChangeNothing) {
         {"a caption without its closing quote",
          [](FileMap& f) { replaceOnce(f["round.td"], "\"(m)\" ", "\"(m) "); },
          u8"{dir}round.td 22行目: 文字列の終わりの「\"」がありません"},
+        {"more bands than the capacity",
+         [](FileMap& f) { replaceOnce(f["round.td"], "      2.000      6.000      2.000", "     21.000      6.000      2.000"); },
+         u8"{dir}round.td 2行目: 帯の数が上限 20 を超えています"},
+        {"more ground lines than the capacity",
+         [](FileMap& f) { replaceOnce(f["round.td"], "      2.000      6.000      2.000", "      2.000      6.000     15.000"); },
+         u8"{dir}round.td 2行目: 地盤DATA種数が上限 14 を超えています"},
+        {"more plan lines than the capacity",
+         [](FileMap& f) { replaceOnce(f["round.td"], "      1.000      3.000      1.000", "      7.000      3.000      1.000"); },
+         u8"{dir}round.td 3行目: 計画数が上限 6 を超えています"},
+        {"more decorations than the capacity",
+         [](FileMap& f) { replaceOnce(f["round.td"], "      1.500      0.500      1.000", "      1.500      0.500     21.000"); },
+         u8"{dir}round.td 5行目: 化粧data数が上限 20 を超えています"},
+        {"a number beyond any float",
+         [](FileMap& f) { replaceOnce(f["round.td"], "    100.000", "%1" + std::string(40, '0') + ".000"); },
+         u8"{dir}round.td 4行目: 数値が大きすぎます"},
         {"more items than the capacity",
          [](FileMap& f) { replaceOnce(f["round.td"], "      6.000", "     49.000"); },
          u8"{dir}round.td 2行目: DATA種類数が上限 48 を超えています"},
@@ -462,7 +464,7 @@ TEST(DataFiles, BadFileSetsAreRefusedAndChangeNothing) {
         want.replace(want.find("{dir}"), 5, dir.prefix());
         EXPECT_EQ(toUtf8(l.message), toUtf8(want));
         expectSameProject(p, expected);
-        EXPECT_EQ(snapshot(dir.path), files);
+        EXPECT_EQ(snapshot(dir.root), files);
     }
 
     // A side file that cannot be read.
@@ -503,14 +505,24 @@ TEST(DataFiles, AFailedSaveLeavesThePreviousSetByteIdentical) {
             resetFileFaults();
             if (ok) break;
             EXPECT_NE(message, "");
-            EXPECT_EQ(snapshot(dir.path), set);
+            EXPECT_EQ(snapshot(dir.root), set);
             if (n > 10) break;
         }
         EXPECT_EQ(n, 5) << "four files, each written and renamed once";
         // The last round succeeded: put the old set back for the next kind.
-        for (const auto& e : fs::directory_iterator(dir.path)) fs::remove(e.path());
+        for (const auto& e : fs::directory_iterator(dir.root)) fs::remove(e.path());
         dir.put(set);
     }
+
+    // The message in full: what failed, on which file, and why.
+    resetFileFaults();
+    fileFaults().failRenameAt = 1;
+    std::string renameMessage;
+    EXPECT_FALSE(saveProject(p, renameMessage));
+    resetFileFaults();
+    EXPECT_EQ(renameMessage, sjis(u8"保存できませんでした: ") + "cannot replace " + dir.prefix() + "round.td: " +
+                                 std::strerror(EIO));
+    EXPECT_EQ(snapshot(dir.root), set);
 
     // A data directory that does not exist.
     ProfileProject q = p;
@@ -529,7 +541,7 @@ TEST(DataFiles, ATextWithADoubleQuoteIsNotSaved) {
     std::string message;
     EXPECT_FALSE(saveProject(p, message));
     EXPECT_EQ(toUtf8(message), toUtf8(dir.prefix() + sjis(u8"round.td: 文字列に「\"」か改行があるため保存できません")));
-    EXPECT_EQ(snapshot(dir.path), set);
+    EXPECT_EQ(snapshot(dir.root), set);
 }
 
 TEST(DataFiles, APatternWithTextAroundItsFieldIsWrittenAsItStands) {
@@ -543,7 +555,7 @@ TEST(DataFiles, APatternWithTextAroundItsFieldIsWrittenAsItStands) {
     p.itemFormat(2) = "&   &_";
     std::string message;
     ASSERT_TRUE(saveProject(p, message)) << toUtf8(message);
-    std::string main = readBytes(dir.path / "round.td");
+    std::string main = readBytes(dir.root / "round.td");
     // A "_" at the very end of a pattern escapes nothing and stands as it is.
     EXPECT_EQ(lineOf(main, 20), "(####)\r\n");
     EXPECT_EQ(lineOf(main, 26), "\"No.3  \" \"\x8f\x49\x93\x5f _\" "
@@ -560,7 +572,7 @@ TEST(DataFiles, StaleSideFilesAreLeftAlone) {
     p.groundHeight(1, 1) = 3;
     std::string message;
     ASSERT_TRUE(saveProject(p, message)) << toUtf8(message);
-    FileMap after = snapshot(dir.path);
+    FileMap after = snapshot(dir.root);
     EXPECT_EQ(after.size(), 4u);
     EXPECT_EQ(after["round.JG2"], set["round.JG2"]);
     EXPECT_EQ(after["round.JK"], set["round.JK"]);
@@ -603,12 +615,6 @@ TEST(DataFiles, ContentsInMemoryLoadLikeFiles) {
     EXPECT_EQ(out[3].extension, ".JK");
 }
 
-}  // namespace
-}  // namespace tavik
-
-namespace tavik {
-namespace {
-
 // The example projects shipped with the program load as they should; the
 // current-layout one saves back unchanged.
 TEST(DataFiles, ExampleProjectsLoad) {
@@ -626,7 +632,7 @@ TEST(DataFiles, ExampleProjectsLoad) {
     EXPECT_EQ(p.textValues(1, 14), "INO     ");
     std::string message;
     ASSERT_TRUE(saveProject(p, message)) << toUtf8(message);
-    EXPECT_EQ(snapshot(dir.path), sample);
+    EXPECT_EQ(snapshot(dir.root), sample);
 
     TempDir old;
     old.put({{"OLDROAD.td", readBytes(examples / "OLDROAD.td")}, {"OLDROAD.JG1", readBytes(examples / "OLDROAD.JG1")}});

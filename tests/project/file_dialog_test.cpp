@@ -39,7 +39,7 @@ struct DialogRun {
 void sevenFiles(DialogRun& r) {
     // Created out of order and in mixed case, with files that are no data files.
     r.files({"g.td", "B.TD", "a.td", "Cc.Td", "F.td", "e.td", "d.td", "x.txt", "h.tdx"});
-    std::filesystem::create_directory(r.data.path + "/dir.td");
+    std::filesystem::create_directory(r.data.prefix() + "dir.td");
 }
 
 TEST(LoadDialog, FirstDrawListsTheDataFilesSorted) {
@@ -48,6 +48,19 @@ TEST(LoadDialog, FirstDrawListsTheDataFilesSorted) {
     r.run(kDialogLoad, {kEsc});
     test::expectScreen(r.shot(0), TAVIK_TEST_DATA "/editors/load_dialog_seven.screen");
     EXPECT_FALSE(r.shot(0).cursorVisible);
+    // The cells that matter, by hand: the title black on red for its 22
+    // columns; entry n at row 2 + (n - 1) div 5, column 1 + 14 x ((n - 1) mod 5),
+    // twelve columns wide; entry 1 highlighted black on cyan, the others cyan.
+    const ScreenModel& first = r.shot(0);
+    EXPECT_EQ(test::cellsText(first, 1, 1, 22), "   データの読み込み   ");
+    EXPECT_EQ(test::cellsMarks(first, 1, 1, 23), std::string(22, 'R') + " ");
+    EXPECT_EQ(test::cellsText(first, 2, 1, 14), "a             ");
+    EXPECT_EQ(test::cellsMarks(first, 2, 1, 14), "CCCCCCCCCCCC  ");
+    EXPECT_EQ(test::cellsText(first, 2, 15, 12), "B           ");
+    EXPECT_EQ(test::cellsMarks(first, 2, 15, 12), "5           ");
+    EXPECT_EQ(test::cellsText(first, 2, 57, 1), "e");  // entry 5: 1 + 14 x 4
+    EXPECT_EQ(test::cellsText(first, 3, 1, 1), "F");   // entry 6 starts row 3
+    EXPECT_EQ(test::cellsMarks(first, 3, 1, 1), "5");
     // Declined: no name, the remembered cursor kept, the screen cleared in yellow.
     EXPECT_EQ(r.name, "");
     EXPECT_EQ(r.cursor, 0);
@@ -315,6 +328,20 @@ TEST(SaveDialog, BackspaceRemovesWholeCharactersAndPathsCannotBeTyped) {
     EXPECT_EQ(r.name, "Q1");
     EXPECT_EQ(r.cursor, 1);
     EXPECT_TRUE(rewritten(r, "Q1.td"));
+}
+
+// A typed name holds at most 24 bytes: a key that would make it longer rings
+// the bell and is dropped, a double-byte character as a whole.
+TEST(SaveDialog, ATypedNameHoldsAtMostTwentyFourBytes) {
+    DialogRun r;
+    r.cursor = 1;
+    std::vector<std::string> keys(23, "a");
+    for (const std::string& k : {sjis(u8"Ａ"), std::string("b"), std::string("c"), kRet, std::string("y")})
+        keys.push_back(k);
+    saveRun(r, keys);
+    EXPECT_EQ(r.backend.bells, 2);  // the full-width Ａ (25 bytes) and the c (25)
+    EXPECT_EQ(r.name, std::string(23, 'A') + "B");
+    EXPECT_TRUE(rewritten(r, std::string(23, 'A') + "B.td"));
 }
 
 TEST(SaveDialog, DeclinedAtTheFirstQuestionClearsTheName) {

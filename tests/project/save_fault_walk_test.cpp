@@ -27,24 +27,8 @@ using test::fixture;
 using test::snapshot;
 using test::FileMap;
 
-std::string lineOf(const std::string& bytes, int n) {
-    std::size_t at = 0;
-    for (int i = 1; i < n; ++i) at = bytes.find('\n', at) + 1;
-    return bytes.substr(at, bytes.find('\n', at) + 1 - at);
-}
-
-struct Scratch {
-    fs::path path;
-    Scratch() {
-        std::string t = (fs::temp_directory_path() / "tavik_savewalk_XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~Scratch() { fs::remove_all(path); }
-    void reset(const FileMap& files) const {
-        for (const auto& e : fs::directory_iterator(path)) fs::remove_all(e.path());
-        for (const auto& [name, bytes] : files) std::ofstream(path / name, std::ios::binary) << bytes;
-    }
-};
+using test::lineOf;
+using Scratch = test::ScratchDir;
 
 // The fixture set (two ground lines, one decoration) read from memory, with
 // an edit in every member so that each file of the save would change.
@@ -101,7 +85,7 @@ TEST(SaveFaultWalk, EveryWriteAndRenameOfASaveFailsCleanly) {
     };
 
     Scratch dir;
-    const ProfileProject project = editedProject(dir.path.string() + "/");
+    const ProfileProject project = editedProject(dir.prefix());
     for (const StartingState& state : states) {
         for (const char* kind : {"write", "rename"}) {
             // One main file, two ground lines and the decorations: four of each.
@@ -116,7 +100,7 @@ TEST(SaveFaultWalk, EveryWriteAndRenameOfASaveFailsCleanly) {
                 EXPECT_FALSE(saved);
                 EXPECT_NE(message.find(state.members[static_cast<std::size_t>(n - 1)]), std::string::npos)
                     << toUtf8(message);
-                EXPECT_EQ(snapshot(dir.path), state.files);
+                EXPECT_EQ(snapshot(dir.root), state.files);
             }
         }
 
@@ -131,7 +115,7 @@ TEST(SaveFaultWalk, EveryWriteAndRenameOfASaveFailsCleanly) {
             std::string message;
             EXPECT_FALSE(saveProject(project, message));
             resetFileFaults();
-            EXPECT_EQ(snapshot(dir.path), state.files);
+            EXPECT_EQ(snapshot(dir.root), state.files);
         }
 
         SCOPED_TRACE(state.name);
@@ -141,7 +125,7 @@ TEST(SaveFaultWalk, EveryWriteAndRenameOfASaveFailsCleanly) {
         ASSERT_TRUE(saveProject(project, message)) << toUtf8(message);
         EXPECT_EQ(fileFaults().writes, 4);
         EXPECT_EQ(fileFaults().renames, 4);
-        FileMap after = snapshot(dir.path);
+        FileMap after = snapshot(dir.root);
         FileMap expectedNames = state.files;
         for (const std::string& m : state.members) expectedNames[m];
         ASSERT_EQ(after.size(), expectedNames.size());
@@ -174,7 +158,7 @@ TEST(SaveFaultWalk, EveryReadOfALoadFailsCleanly) {
                {"round.jg1", fixture("round.JG1")},
                {"Round.JG2", fixture("round.JG2")},
                {"ROUND.JK", fixture("round.JK")}});
-    ProfileProject p = editedProject(dir.path.string() + "/");
+    ProfileProject p = editedProject(dir.prefix());
     p.currentFileName = "round";
     const std::string before = savedForm(p);
     // The main file, the two ground lines and the decorations, in that order.

@@ -19,13 +19,8 @@ namespace tavik {
 namespace {
 
 namespace fs = std::filesystem;
-using FileMap = std::map<std::string, std::string>;
-
-FileMap snapshot(const fs::path& dir) {
-    FileMap m;
-    for (const auto& e : fs::directory_iterator(dir)) m[e.path().filename().string()] = test::readFile(e.path());
-    return m;
-}
+using test::FileMap;
+using test::snapshot;
 
 struct Rewrite {
     const char* name;

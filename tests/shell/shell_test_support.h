@@ -1,6 +1,6 @@
 // Helpers of the shell tests: a scripted console that tells keys typed ahead
-// (pending before a screen starts) from keys typed while it waits, and a
-// scratch directory made the current one.
+// (pending before a screen starts) from keys typed while it waits, a
+// scratch directory made the current one, and TAVIK set for one test.
 #pragma once
 
 #include <stdlib.h>
@@ -12,6 +12,8 @@
 
 #include "console/console.h"
 #include "platform/headless_console.h"
+#include "support/file_bytes.h"
+#include "support/scratch_dir.h"
 
 namespace tavik::test {
 
@@ -28,36 +30,13 @@ struct ScriptConsole : HeadlessConsole {
     }
 };
 
-struct ScratchDirectory {
+// A scratch directory (tavik-shell-XXXXXX in the temporary directory) made
+// the current one while it lasts.
+struct ScratchDirectory : ScratchDir {
     std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::path root;
-    ScratchDirectory() {
-        char tmpl[] = "/tmp/tavik-shell-XXXXXX";
-        root = mkdtemp(tmpl);
-        std::filesystem::current_path(root);
-    }
-    ~ScratchDirectory() {
-        std::filesystem::current_path(old);
-        std::filesystem::remove_all(root);
-    }
+    ScratchDirectory() : ScratchDir("shell") { std::filesystem::current_path(root); }
+    ~ScratchDirectory() { std::filesystem::current_path(old); }
 };
-
-inline std::string readFile(const std::filesystem::path& p) {
-    std::string s;
-    if (FILE* f = std::fopen(p.c_str(), "rb")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        std::fclose(f);
-    }
-    return s;
-}
-
-inline void writeFile(const std::filesystem::path& p, const std::string& s) {
-    FILE* f = std::fopen(p.c_str(), "wb");
-    std::fwrite(s.data(), 1, s.size(), f);
-    std::fclose(f);
-}
 
 // The TAVIK variable set for one test and put back afterwards.
 struct TavikVariable {

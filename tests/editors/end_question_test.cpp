@@ -4,11 +4,12 @@
 
 #include "console/console.h"
 #include "platform/headless_console.h"
+#include "screen_test_util.h"
 
 namespace tavik {
 namespace {
 
-std::string padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+using test::pad80;
 
 TEST(EndQuestion, DrawsTheLettersAndThePrompt) {
     HeadlessConsole keys;
@@ -17,12 +18,12 @@ TEST(EndQuestion, DrawsTheLettersAndThePrompt) {
     showEndQuestion(con);
     EXPECT_EQ(screenRowText(con, 1), std::string(80, ' '));
     EXPECT_EQ(screenRowText(con, 6), std::string(80, ' '));
-    EXPECT_EQ(screenRowText(con, 7), padded("               EEEEEEEE      N       N     DDDDDD          ?????"));
-    EXPECT_EQ(screenRowText(con, 10), padded("               EEEEEE        N   N   N     D       D          ? ?"));
-    EXPECT_EQ(screenRowText(con, 13), padded("               EEEEEEEE      N       N     DDDDDD"));
-    EXPECT_EQ(screenRowText(con, 14), padded("                                                             ?"));
+    EXPECT_EQ(screenRowText(con, 7), pad80("               EEEEEEEE      N       N     DDDDDD          ?????"));
+    EXPECT_EQ(screenRowText(con, 10), pad80("               EEEEEE        N   N   N     D       D          ? ?"));
+    EXPECT_EQ(screenRowText(con, 13), pad80("               EEEEEEEE      N       N     DDDDDD"));
+    EXPECT_EQ(screenRowText(con, 14), pad80("                                                             ?"));
     EXPECT_EQ(screenRowText(con, 15), std::string(80, ' '));
-    EXPECT_EQ(screenRowText(con, 16), padded("                         RET : end         ESC : cancel"));
+    EXPECT_EQ(screenRowText(con, 16), pad80("                         RET : end         ESC : cancel"));
     EXPECT_EQ(con.screen.cells[6][15].fg, kMagenta);
     EXPECT_EQ(con.screen.cells[15][25].fg, kMagenta);
     EXPECT_EQ(keys.pendingKeys(), 0u);
