@@ -123,10 +123,10 @@ TEST(ShellEndToEnd, InTmuxCtrlZFgAndAWindowThatShrinks) {
     ASSERT_TRUE(t.waitFor("作業選択")) << t.screen();
 
     ASSERT_TRUE(t.resize(70, 20));
-    ASSERT_TRUE(t.waitFor("tavik needs a terminal of at least 80 x 25; please enlarge this one.")) << t.screen();
+    ASSERT_TRUE(t.waitFor("80 x 25 以上の端末が要ります（今は 70 x 20）")) << t.screen();
     ASSERT_TRUE(t.resize(80, 25));
     ASSERT_TRUE(t.waitFor("作業選択")) << t.screen();
-    EXPECT_EQ(t.screen().find("please enlarge"), std::string::npos) << t.screen();
+    EXPECT_EQ(t.screen().find("広げてください"), std::string::npos) << t.screen();
 
     t.keys("Escape");
     ASSERT_TRUE(t.waitFor("DONE=0")) << t.screen();

@@ -410,17 +410,22 @@ TEST_F(Pty, EndingSignalsRestoreTheTerminal) {
 // The bytes written by hand from what the terminal needs: the alternate
 // screen, auto-wrap off (writing the last cell never scrolls), mouse button
 // reports in the old and the SGR form, white on black, a cleared screen; and
-// at the end all of it back in reverse order, with the default cursor shape
-// and the cursor shown.
+// at the end all of it back in reverse order with the cursor shown. At the
+// first start the terminal is asked its cursor style (DECRQSS, ended by a
+// device attributes request every terminal answers); the style is set back
+// at the end only when the program changed it, to what the terminal said,
+// or to its default (0) when it did not say, as this pty does not.
 const std::string kEnterBytes = "\x1b[?1049h\x1b[?7l\x1b[?1000h\x1b[?1006h\x1b[0;37;40m\x1b[2J";
-const std::string kLeaveBytes = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+const std::string kAskCursorStyle = "\x1bP$q q\x1b\\\x1b[c";
+const std::string kLeaveBytes = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+const std::string kLeaveRestoringStyle = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 TEST_F(Pty, EnterAndLeaveSendExactlyTheirBytes) {
     open();
     TerminalConsole t(slave, slave);
     std::string error;
     ASSERT_TRUE(t.start(error)) << error;
-    EXPECT_EQ(drain(), kEnterBytes);
+    EXPECT_EQ(drain(), kEnterBytes + kAskCursorStyle);
     t.stop();
     EXPECT_EQ(drain(), kLeaveBytes);
     t.stop();  // a second stop sends nothing
@@ -460,7 +465,7 @@ TEST_F(Pty, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
     ASSERT_TRUE(WIFSTOPPED(status));
-    EXPECT_EQ(drain(), kLeaveBytes);
+    EXPECT_EQ(drain(), kLeaveRestoringStyle);
     EXPECT_TRUE(settings().c_lflag & ICANON);
     EXPECT_TRUE(settings().c_lflag & ECHO);
 
@@ -478,7 +483,7 @@ TEST_F(Pty, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     kill(child, SIGTERM);
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_EQ(drain(), kLeaveBytes);
+    EXPECT_EQ(drain(), kLeaveRestoringStyle);
     EXPECT_TRUE(settings().c_lflag & ICANON);
 }
 
@@ -536,8 +541,11 @@ TEST_F(Pty, AWindowShrinkingAtRunTimeShowsTheMessageUntilItGrowsAgain) {
     ASSERT_TRUE(test::waitUntilTypedArrives(slave));
     EXPECT_EQ(t.readKey(false), "");  // nothing is typed blind: the x is dropped
     EXPECT_TRUE(test::waitUntilTypedIsRead(slave, 0));
-    EXPECT_EQ(drain(), "\x1b[0;37;40m\x1b[2J\x1b[1;1H"
-                       "tavik needs a terminal of at least 80 x 25; please enlarge this one.");
+    // The notice in the screen's language, wrapped at the window's 70
+    // columns by whole characters (the first row is 69 columns wide).
+    EXPECT_EQ(drain(), "\x1b[0;37;40m\x1b[2J\x1b[1;1H" +
+                           toUtf8(sjis(u8"tavik の画面には 80 x 25 以上の端末が要ります（今は 70 x 20）。端末を")) +
+                           "\x1b[2;1H" + toUtf8(sjis(u8"広げてください。")));
     t.present(m);  // the program goes on drawing: nothing is sent meanwhile
     EXPECT_EQ(drain(), "");
 

@@ -189,9 +189,10 @@ TEST(Records, MoveAndDrawRecordsWorkedOutByHand) {
         {8388607.5f, -8388607.5f, " 8388608", "-8388608"},
         {1e7f, -9999999, "10000000", "-9999999"},           // exactly eight characters
         {-10000000, 99999999.0f, "%-10000000", "%100000000"},  // nine: "%" and the digits
-        // The float nearest 123456789 is 123456792; a float is written from
-        // its shortest decimal, 1.2345679E+08.
-        {1.23456789e8f, 16777215, "%123456790", "16777215"},
+        // The float nearest 123456789 is 123456792. Its shortest decimal,
+        // 1.2345679E+08, has more digits than a float holds, so the field
+        // rounds the stored value itself (once), which is a whole number.
+        {1.23456789e8f, 16777215, "%123456792", "16777215"},
     };
     PlotBench b;
     for (const Case& c : cases) {
