@@ -66,6 +66,17 @@ bool replaceRebuiltFile(std::string_view path, std::string_view contents, std::s
 // files renamed so far are put back as they were (from hard links kept for
 // the purpose; a file that did not exist before is removed) and the failure
 // is reported.
+//
+// With a journal (a record of intent beside the set) the set is replaced all
+// or nothing even when the process is killed or the power fails part way:
+// the journal names every temporary file and its target, reaches the disk
+// before the first rename and is removed after the last one; whoever finds
+// it later (recoverFileSet) finishes the renames, or undoes them when the
+// journal says the commit was being undone. The signals that end the
+// program (SIGHUP, SIGTERM, SIGINT, SIGQUIT) are held off while the renames
+// run and take effect right after. Commits and recoveries in one directory
+// take turns (an flock on the directory), and each commit first finishes an
+// earlier one that was stopped and removes the set's stale temporaries.
 class AtomicFileSet {
 public:
     void add(std::string path, std::string contents);
@@ -73,11 +84,32 @@ public:
     // False: the new files are not flushed to the disk before the old ones
     // are replaced (for files that are rebuilt from others).
     bool flushFirst = true;
+    // The record of intent ("" = none: a single file, whose rename is
+    // already all or nothing).
+    std::string journal;
+    // Further members of the set (not written this time) whose stale
+    // temporary files are removed as well.
+    std::vector<std::string> siblings;
     const std::vector<std::pair<std::string, std::string>>& files() const { return files_; }
 
 private:
     std::vector<std::pair<std::string, std::string>> files_;
 };
+
+// The journal of a set whose main file is `mainFile`: "." + its name +
+// ".journal" in the same directory (a hidden file, never listed as data).
+std::string journalPathFor(std::string_view mainFile);
+
+// Before a set is read: a journal left by a stopped commit (found whatever
+// its case) is carried out to its end, or undone, and the stale temporary
+// files of the members (the program's own ".NAME.tmpNNN" and
+// ".NAME.tmpNNN.old" files) are removed. Does nothing, and touches nothing,
+// when there is neither. False with a reason when a journal was found but
+// could not be carried out (the set may then be mixed and must not be read).
+bool recoverFileSet(std::string_view journal, const std::vector<std::string>& members, std::string& error);
+
+// recoverFileSet for every journal of a directory (before it is listed).
+void recoverDirectory(std::string_view directory);
 
 // Removes a file (found case-insensitively). Returns false when it did not
 // exist or could not be removed.
@@ -96,6 +128,13 @@ struct FileFaults {
     // file system without hard links).
     int failLinkAt = 0;
     int links = 0;
+    // Every file-system call of a set's commit or recovery (create, write,
+    // close, sync, link, rename, remove), counted; at call number stopAt the
+    // process raises stopSignal there (a test child that is killed, or hung
+    // up, in the middle of a save).
+    int stopAt = 0;
+    int stopSignal = 9;
+    int calls = 0;
 };
 FileFaults& fileFaults();
 void resetFileFaults();

@@ -765,10 +765,27 @@ bool loadProjectContents(ProfileProject& project, const ProjectFileContents& fil
     }
 }
 
+std::vector<std::string> memberPaths(const std::string& prefix) {
+    std::vector<std::string> members = {prefix + ".td", prefix + ".JK"};
+    for (int g = 1; g <= kMaxGroundLines; ++g) members.push_back(prefix + groundLineExtension(g));
+    return members;
+}
+
+bool recoverProjectFiles(const std::string& dataDirectory, const std::string& name, std::string& message) {
+    const std::string prefix = dataDirectory + name;
+    std::string error;
+    if (recoverFileSet(journalPathFor(pathForWriting(prefix + ".td")), memberPaths(prefix), error)) return true;
+    message = nativePath(prefix) + sjis(u8".td: 途中で止まった保存を仕上げられません (") + error + ")";
+    return false;
+}
+
 bool loadProject(ProfileProject& project, Console& console, std::string& message) {
     message.clear();
     if (project.currentFileName.empty()) return true;
     try {
+        // A save that was stopped part way is finished (or undone) first, so
+        // that the set read is the whole old or the whole new one.
+        if (!recoverProjectFiles(project.dataDirectory, project.currentFileName, message)) return false;
         std::string wanted = project.dataDirectory + project.currentFileName + ".td";
         std::string found = findPathNoCase(wanted);
         ProfileProject copy = project;
@@ -797,7 +814,10 @@ bool saveProject(const ProfileProject& project, std::string& message) {
         std::vector<ProjectFile> files;
         if (!projectFileSet(project, files, message)) return false;
         AtomicFileSet set;
-        for (ProjectFile& f : files) set.add(project.dataDirectory + project.currentFileName + f.extension, std::move(f.contents));
+        const std::string prefix = project.dataDirectory + project.currentFileName;
+        for (ProjectFile& f : files) set.add(prefix + f.extension, std::move(f.contents));
+        set.journal = journalPathFor(pathForWriting(prefix + ".td"));
+        set.siblings = memberPaths(prefix);
         std::string error;
         if (!set.commit(error)) {
             message = sjis(u8"保存できませんでした: ") + error;
