@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -22,14 +23,17 @@ constexpr std::size_t kZone = 14;
 bool isSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a'; }
 
 // A number token: optional sign, digits with at most one point, optional
-// exponent (the general number form writes large values as 1E+07).
+// exponent (the general number form writes large values as 1E+07). "nan",
+// "inf" and a value beyond the float range (1e999, 1e39) are not numbers.
 bool parseNumber(std::string_view token, float& value) {
     if (!token.empty() && token.front() == '+') token.remove_prefix(1);
     if (token.empty()) return false;
     double v = 0;
     auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
     if (ec != std::errc() || ptr != token.data() + token.size()) return false;
-    value = static_cast<float>(v);
+    const float f = static_cast<float>(v);
+    if (!std::isfinite(v) || !std::isfinite(f)) return false;
+    value = f;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "plot/plotting_menu.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "console/console.h"
 #include "console/format_patterns.h"
@@ -46,7 +47,10 @@ bool magnificationValue(std::string_view field, float& value) {
     double v = 0;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || ptr != s.data() + s.size()) return false;
-    value = static_cast<float>(v);
+    // "nan", "inf" and values beyond the float range are not numbers.
+    const float f = static_cast<float>(v);
+    if (!std::isfinite(v) || !std::isfinite(f)) return false;
+    value = f;
     return true;
 }
 
