@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sys/random.h>
@@ -120,6 +121,29 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
         int e = errno;
         ::unlink(osPath(path).c_str());
         error = reason("cannot write", path, e);
+        return false;
+    }
+    return true;
+}
+
+// Puts `from` in the place of `to` by exchanging the two names and then
+// removing the old file, rather than renaming over it: a rename over an
+// existing file makes ext4 write the new file's data out at once (its guard
+// for files replaced without a flush), which is slow for a large file that
+// the program can rebuild any time. Readers see the old or the new file
+// just the same. A plain rename where there is nothing to exchange with.
+bool exchangeInto(const std::string& from, const std::string& to, std::string& error) {
+    step();
+    if (faultHit(g_faults.renames, g_faults.failRenameAt)) {
+        error = reason("cannot replace", to, EIO);
+        return false;
+    }
+    if (::renameat2(AT_FDCWD, osPath(from).c_str(), AT_FDCWD, osPath(to).c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(osPath(from).c_str());
+        return true;
+    }
+    if (::rename(osPath(from).c_str(), osPath(to).c_str()) != 0) {
+        error = reason("cannot replace", to, errno);
         return false;
     }
     return true;
@@ -566,6 +590,46 @@ bool needsRecovery(const std::string& journal, const std::vector<std::string>& m
 
 }  // namespace
 
+int createTemporaryBeside(std::string_view path, std::string& temporary, std::string& error) {
+    const std::string target = nativePath(path);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        temporary = tempNameFor(target);
+        int fd = ::open(osPath(temporary).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    error = reason("cannot create", target, errno);
+    temporary.clear();
+    return -1;
+}
+
+bool moveIntoPlace(std::string_view from, std::string_view to, std::string& error) {
+    return renameInto(nativePath(from), nativePath(to), error);
+}
+
+bool moveRebuiltIntoPlace(std::string_view from, std::string_view to, std::string& error) {
+    return exchangeInto(nativePath(from), nativePath(to), error);
+}
+
+bool makePrivateDirectory(std::string_view path, std::string& directory, std::string& error) {
+    std::string p = nativePath(path);
+    std::string pattern = osPath(directoryPart(p) + "." + namePart(p) + ".XXXXXX");
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        error = reason("cannot create", directoryPart(p) + "." + namePart(p) + ".XXXXXX", errno);
+        return false;
+    }
+    directory = programName(pattern) + "/";
+    return true;
+}
+
+void removePrivateDirectory(std::string_view directory) {
+    std::string d = nativePath(directory);
+    if (d.empty()) return;
+    if (d.back() != '/') d += '/';
+    for (const std::string& entry : listDirectory(d)) ::unlink(osPath(d + entry).c_str());
+    ::rmdir(osPath(d).c_str());
+}
+
 std::string journalPathFor(std::string_view mainFile) {
     return directoryPart(mainFile) + "." + namePart(mainFile) + ".journal";
 }
@@ -681,7 +745,9 @@ bool AtomicFileSet::commit(std::string& error) {
         }
     }
     for (std::size_t i = 0; i < staged.size(); ++i) {
-        if (!renameInto(staged[i].first, staged[i].second, error)) {
+        const bool moved = flushFirst ? renameInto(staged[i].first, staged[i].second, error)
+                                      : exchangeInto(staged[i].first, staged[i].second, error);
+        if (!moved) {
             if (!journalPath.empty()) {
                 // Undone from the journal, which first says so: a stop during
                 // the undo is then finished as an undo.

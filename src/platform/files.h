@@ -96,6 +96,23 @@ private:
     std::vector<std::pair<std::string, std::string>> files_;
 };
 
+// A new, empty file beside `path` under a fresh temporary name (the kind a
+// set's recovery removes), opened for writing: for a file written piece by
+// piece and renamed into place when complete (moveIntoPlace). Returns the
+// descriptor, or -1 with a reason.
+int createTemporaryBeside(std::string_view path, std::string& temporary, std::string& error);
+
+// Renames `from` over `to` (counted as a rename by the test hook).
+bool moveIntoPlace(std::string_view from, std::string_view to, std::string& error);
+// The same for a file the program rebuilds whenever it is needed (a plot
+// file, the preview): not waiting for the disk (see exchangeInto).
+bool moveRebuiltIntoPlace(std::string_view from, std::string_view to, std::string& error);
+
+// A new directory of this process's own beside `path` (".NAME.XXXXXX"),
+// with its trailing "/"; removePrivateDirectory removes it and its files.
+bool makePrivateDirectory(std::string_view path, std::string& directory, std::string& error);
+void removePrivateDirectory(std::string_view directory);
+
 // The journal of a set whose main file is `mainFile`: "." + its name +
 // ".journal" in the same directory (a hidden file, never listed as data).
 std::string journalPathFor(std::string_view mainFile);

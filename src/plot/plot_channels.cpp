@@ -150,6 +150,18 @@ bool closeSink(PlotOutput& out, std::string& error) {
         }
         out.fileDescriptor = -1;
     }
+    if (!out.sinkTemporary.empty()) {
+        // Complete: into place. Not complete: the previous file stays.
+        std::string renameError;
+        if (out.writeFailed) {
+            ::unlink(systemPath(out.sinkTemporary).c_str());
+        } else if (!moveRebuiltIntoPlace(out.sinkTemporary, out.sinkPath, renameError)) {
+            ::unlink(systemPath(out.sinkTemporary).c_str());
+            out.writeFailed = true;
+            out.writeError = renameError;
+        }
+        out.sinkTemporary.clear();
+    }
     out.sinkKind = SinkKind::None;
     bool ok = !out.writeFailed;
     if (!ok) error = out.writeError;
@@ -188,22 +200,27 @@ bool openFileOutput(PlotOutput& out, std::string_view path, std::string& error) 
     std::string ignored;
     closeSink(out, ignored);
     std::string target = pathForWriting(path);
-    // An existing plot file is written over from its start and cut to the
-    // new length at the close, rather than emptied first: a drawing plotted
-    // again (the same size, or nearly) reuses the file's space instead of
-    // giving it all back and taking it again. Anything but a plain file (a
-    // device) is written as it is.
-    int fd = ::open(systemPath(target).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = "cannot create " + target + ": " + std::strerror(errno);
-        return false;
-    }
+    // A plot file is written to a temporary file beside it and renamed into
+    // place when complete: two plots at once leave one whole plot, and a
+    // reader never sees half of one. Anything but a plain file (a device) is
+    // written as it is.
     struct stat st {};
-    out.cutAtClose = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool inPlace = ::stat(systemPath(target).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    int fd = -1;
+    std::string temporary;
+    if (inPlace) {
+        fd = ::open(systemPath(target).c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) error = "cannot create " + target + ": " + std::strerror(errno);
+    } else {
+        fd = createTemporaryBeside(target, temporary, error);
+    }
+    if (fd < 0) return false;
+    out.cutAtClose = false;
     out.bytesWritten = 0;
     out.fileDescriptor = fd;
     out.sinkKind = SinkKind::File;
     out.sinkPath = target;
+    out.sinkTemporary = temporary;
     return true;
 }
 

@@ -117,6 +117,7 @@ TEST_F(NonFinitePlotter, AFileRunWithANonFiniteWakuMemFailsAndWritesNoPlot) {
     EXPECT_EQ(plottingMenu(console, work, menu, out, t, frame), PlotMenuResult::Failed);
     EXPECT_NE(keys.transcript.find(sjis(u8"4 つの数値が読めません")), std::string::npos) << toUtf8(keys.transcript);
     EXPECT_EQ(get(home + "waku.mem"), "nan nan nan nan\r\n");
+    EXPECT_EQ(dataFiles(), 0u);  // no plot file, no temporary
 }
 
 TEST(NonFiniteMagnification, TheScaleEntryAsksAgainForANonFiniteValue) {
