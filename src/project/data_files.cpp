@@ -11,6 +11,7 @@
 #include "console/format_patterns.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "project/file_set_state.h"
 #include "project/profile_project.h"
 
 namespace tavik {
@@ -467,6 +468,7 @@ void fixBandStyles(ProfileProject& p) {
 struct SetSource {
     const ProjectFileContents* contents = nullptr;  // in memory when set
     std::string prefix;                             // dataDirectory + base name on disk
+    FileSetState* record = nullptr;                 // what was read, member by member
 };
 
 // Fetches one member of the set; `shownName` is how messages name it. A
@@ -495,10 +497,18 @@ bool fetchMember(const SetSource& src, const std::string& extension, int groundL
         message = missingFileMessage(shownName);
         return false;
     }
+    // Its size and time before the read: a change made meanwhile is seen as
+    // one at the next save.
+    MemberState state = src.record ? memberStateOf(found, extension) : MemberState{};
     std::string error;
     if (!readWholeFile(found, bytes, error)) {
         message = shownName + sjis(u8": 読み込めません (") + error + ")";
         return false;
+    }
+    if (src.record) {
+        state.digestKnown = true;
+        state.digest = memberDigest(bytes);
+        src.record->members.push_back(state);
     }
     return true;
 }
@@ -797,8 +807,18 @@ bool loadProject(ProfileProject& project, Console& console, std::string& message
             if (onDisk.size() > 3) base = onDisk.substr(0, onDisk.size() - 3);
         }
         src.prefix = project.dataDirectory + base;
+        FileSetState state;
+        state.prefix = src.prefix;
+        src.record = &state;
         if (!loadInto(copy, src, base, console, message)) return false;
+        // The members not read: there or not, as they are.
+        for (const std::string& e : memberExtensions()) {
+            bool read = false;
+            for (const MemberState& m : state.members) read = read || m.extension == e;
+            if (!read) state.members.push_back(memberStateOf(src.prefix + e, e));
+        }
         copy.currentFileName = base;
+        copy.loadedFiles = std::move(state);
         project = std::move(copy);
         return true;
     } catch (const std::exception& e) {

@@ -4,6 +4,8 @@
 #include "editors/data_editors.h"
 #include "project/data_files.h"
 #include "project/file_dialog.h"
+#include "project/file_set_state.h"
+#include "platform/sjis.h"
 #include "project/profile_project.h"
 #include "shell/main_menu.h"
 #include "shell/plot_entry.h"
@@ -22,6 +24,28 @@ void reenter(Console& c, ShellState& shell, WorkSettings& work, ProfileProject& 
     project.dataDirectory = work.dataDirectory;
 }
 
+// The project's editing lock. When another copy holds it, says who and since
+// when and asks: y opens the project all the same (without the lock), any
+// other key goes back. False: go back.
+bool lockForEditing(Console& c, ShellState& shell, const std::string& dataDirectory, const std::string& name) {
+    LockHolder other;
+    std::string error;
+    if (lockProject(shell.editLock, dataDirectory, name, other, error) != LockResult::HeldByOther) return true;
+    setColour(c, kYellow, kBlack);
+    clearScreen(c);
+    moveCursor(c, 8, 3);
+    printText(c, projectInUseMessage(name, other));
+    moveCursor(c, 10, 3);
+    setColour(c, kWhite, kBlack);
+    printText(c, sjis(u8"同時に修正すると、後から保存した方が先の修正を消します。"));
+    moveCursor(c, 12, 3);
+    printText(c, sjis(u8"y : それでも開く      それ以外 : 戻る "));
+    std::string k = waitKey(c);
+    setColour(c, kYellow, kBlack);
+    clearScreen(c);
+    return k == "y" || k == "Y";
+}
+
 }  // namespace
 
 bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfileProject& project, int& exitStatus) {
@@ -32,7 +56,13 @@ bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfilePr
         project.currentFileName = shell.commandLineFile;
     }
     std::string message;
+    if (!isBatchRun(shell) && !project.currentFileName.empty() &&
+        !lockForEditing(c, shell, project.dataDirectory, project.currentFileName)) {
+        project.currentFileName.clear();
+        return true;  // back to the menu, nothing loaded
+    }
     if (!loadProject(project, c, message)) {
+        releaseFileLock(shell.editLock);
         // The project stays as it was. The editors are not entered: a save
         // from there could overwrite the file that could not be read.
         printLine(c, message);
@@ -56,6 +86,7 @@ bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfilePr
     }
     EditorSession session{c, project, shell.editorCursors, shell.dialogCursor, shell.plotFileName};
     settingsScreen(session);
+    releaseFileLock(shell.editLock);
     return true;
 }
 
