@@ -16,6 +16,7 @@
 #include "project/data_files.h"
 #include "project/file_dialog.h"
 #include "project/file_set_state.h"
+#include "project/recovery_set.h"
 #include "project/profile_project.h"
 
 namespace tavik {
@@ -147,6 +148,7 @@ bool finish(EditorSession& s) {
     std::string message;
     if (saveProject(p, message)) {
         rememberSavedFiles(p);
+        removeRecoverySet(p.dataDirectory, p.currentFileName);  // kept by a hang-up: saved now
         s.plotFileName = p.currentFileName;
         return true;
     }
