@@ -21,6 +21,9 @@ namespace tavik {
 namespace {
 
 FileFaults g_faults;  // test hook only; never set by the program itself
+MemoryFiles* g_memory = nullptr;  // fuzzing hook only; never set by the program itself
+
+std::string* inMemory(std::string_view path) { return g_memory ? g_memory->find(path) : nullptr; }
 
 // Paths are Shift-JIS inside the program; the file system speaks UTF-8.
 // Plain ASCII (every DOS-era 8.3 name) is the same in both.
@@ -166,6 +169,14 @@ bool renameInto(const std::string& from, const std::string& to, std::string& err
 
 std::string systemPath(std::string_view path) { return osPath(nativePath(path)); }
 
+std::string* MemoryFiles::find(std::string_view path) {
+    for (auto& [p, contents] : files)
+        if (p == path) return &contents;
+    return nullptr;
+}
+
+void useMemoryFiles(MemoryFiles* files) { g_memory = files; }
+
 FileFaults& fileFaults() { return g_faults; }
 void resetFileFaults() { g_faults = FileFaults{}; }
 
@@ -193,6 +204,7 @@ std::string namePart(std::string_view path) {
 std::string findPathNoCase(std::string_view path) {
     std::string p = nativePath(path);
     if (p.empty()) return "";
+    if (inMemory(p)) return p;
     if (existsExact(p)) return p;
     // Walk the components, matching each one case-insensitively where the
     // exact spelling is missing.
@@ -234,6 +246,7 @@ std::string findPathNoCase(std::string_view path) {
 bool fileExistsNoCase(std::string_view path) {
     std::string p = findPathNoCase(path);
     if (p.empty()) return false;
+    if (inMemory(p)) return true;
     struct stat st;
     return ::stat(osPath(p).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -274,6 +287,10 @@ bool readWholeFile(std::string_view path, std::string& contents, std::string& er
         error = reason("cannot read", p, EIO);
         return false;
     }
+    if (const std::string* m = inMemory(p)) {
+        contents = *m;
+        return true;
+    }
     int fd = ::open(osPath(p).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = reason("cannot open", p, errno);
@@ -306,6 +323,10 @@ bool readWholeFile(std::string_view path, std::string& contents, std::string& er
 }
 
 bool writeFileAtomically(std::string_view path, std::string_view contents, std::string& error) {
+    if (std::string* m = inMemory(nativePath(path))) {
+        m->assign(contents);
+        return true;
+    }
     AtomicFileSet set;
     set.add(std::string(path), std::string(contents));
     return set.commit(error);

@@ -132,6 +132,16 @@ void recoverDirectory(std::string_view directory);
 // exist or could not be removed.
 bool removeFileNoCase(std::string_view path);
 
+// A hook for fuzzing: files held in memory, by exact path (after
+// nativePath). While installed, a path found in it is looked up, read and
+// replaced (writeFileAtomically) there, with no file-system call; other
+// paths go to the disk as always. nullptr removes it.
+struct MemoryFiles {
+    std::vector<std::pair<std::string, std::string>> files;  // path, contents
+    std::string* find(std::string_view path);
+};
+void useMemoryFiles(MemoryFiles* files);
+
 // The test hook. Counting starts at the last reset; a value n > 0 makes the
 // n-th operation of that kind fail as an I/O error would.
 struct FileFaults {

@@ -760,19 +760,25 @@ bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, st
 }
 
 bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
-                         std::string& message) {
+                         std::string& message, ProfileProject& scratch) {
     message.clear();
     try {
-        ProfileProject copy = project;
+        scratch = project;
         SetSource src;
         src.contents = &files;
-        if (!loadInto(copy, src, namePart(files.name), console, message)) return false;
-        project = std::move(copy);
+        if (!loadInto(scratch, src, namePart(files.name), console, message)) return false;
+        std::swap(project, scratch);
         return true;
     } catch (const std::exception& e) {
         message = files.name + sjis(u8": 読み込めません (") + e.what() + ")";
         return false;
     }
+}
+
+bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
+                         std::string& message) {
+    ProfileProject copy = project;
+    return loadProjectContents(project, files, console, message, copy);
 }
 
 std::vector<std::string> memberPaths(const std::string& prefix) {

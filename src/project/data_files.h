@@ -50,6 +50,11 @@ struct ProjectFileContents {
 // fix-ups, the same messages; currentFileName is left as it is.
 bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
                          std::string& message);
+// The same with the caller's scratch project for the copy that is read into
+// (its content does not matter; it holds the project as it was afterwards):
+// a caller loading many sets saves making a whole project each time.
+bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
+                         std::string& message, ProfileProject& scratch);
 
 // One member of the file set as saveProject writes it: the extension
 // (".td", ".JG1" .. ".JGE", ".JK") and the bytes.
