@@ -24,9 +24,12 @@ TmuxOptions copyTmux(const char* name) {
             .waitTries = 400, .waitStep = 25ms};
 }
 
+// Waits until the file is there with something in it (the shell's echo
+// creates it before writing).
 bool waitForFile(const fs::path& path, int tries = 400) {
     for (int k = 0; k < tries; ++k) {
-        if (fs::exists(path)) return true;
+        std::error_code e;
+        if (fs::exists(path) && fs::file_size(path, e) > 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return false;
