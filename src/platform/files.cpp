@@ -135,14 +135,16 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
 // for files replaced without a flush), which is slow for a large file that
 // the program can rebuild any time. Readers see the old or the new file
 // just the same. A plain rename where there is nothing to exchange with.
-bool exchangeInto(const std::string& from, const std::string& to, std::string& error) {
+bool exchangeInto(const std::string& from, const std::string& to, std::string& error, const std::string& keepOldAs = {}) {
     step();
     if (faultHit(g_faults.renames, g_faults.failRenameAt)) {
         error = reason("cannot replace", to, EIO);
         return false;
     }
     if (::renameat2(AT_FDCWD, osPath(from).c_str(), AT_FDCWD, osPath(to).c_str(), RENAME_EXCHANGE) == 0) {
-        ::unlink(osPath(from).c_str());
+        if (keepOldAs.empty() ||
+            ::renameat2(AT_FDCWD, osPath(from).c_str(), AT_FDCWD, osPath(keepOldAs).c_str(), RENAME_NOREPLACE) != 0)
+            ::unlink(osPath(from).c_str());
         return true;
     }
     if (::rename(osPath(from).c_str(), osPath(to).c_str()) != 0) {
@@ -628,8 +630,25 @@ bool moveIntoPlace(std::string_view from, std::string_view to, std::string& erro
     return renameInto(nativePath(from), nativePath(to), error);
 }
 
-bool moveRebuiltIntoPlace(std::string_view from, std::string_view to, std::string& error) {
-    return exchangeInto(nativePath(from), nativePath(to), error);
+bool moveRebuiltIntoPlace(std::string_view from, std::string_view to, std::string& error, std::string_view keepOldAs) {
+    return exchangeInto(nativePath(from), nativePath(to), error, keepOldAs.empty() ? std::string() : nativePath(keepOldAs));
+}
+
+int claimSpareBeside(std::string_view path, std::string_view spare, std::string& temporary) {
+    const std::string target = nativePath(path);
+    const std::string kept = nativePath(spare);
+    if (!existsExact(kept)) return -1;
+    std::string name = tempNameFor(target);
+    if (::renameat2(AT_FDCWD, osPath(kept).c_str(), AT_FDCWD, osPath(name).c_str(), RENAME_NOREPLACE) != 0) return -1;
+    struct stat st {};
+    int fd = ::open(osPath(name).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(osPath(name).c_str());
+        return -1;
+    }
+    temporary = name;
+    return fd;
 }
 
 bool makePrivateDirectory(std::string_view path, std::string& directory, std::string& error) {

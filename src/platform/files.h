@@ -105,8 +105,16 @@ int createTemporaryBeside(std::string_view path, std::string& temporary, std::st
 // Renames `from` over `to` (counted as a rename by the test hook).
 bool moveIntoPlace(std::string_view from, std::string_view to, std::string& error);
 // The same for a file the program rebuilds whenever it is needed (a plot
-// file, the preview): not waiting for the disk (see exchangeInto).
-bool moveRebuiltIntoPlace(std::string_view from, std::string_view to, std::string& error);
+// file, the preview): not waiting for the disk (see exchangeInto). With
+// `keepOldAs`, the old file is kept under that name (when no file has it)
+// instead of being removed, for claimSpareBeside.
+bool moveRebuiltIntoPlace(std::string_view from, std::string_view to, std::string& error,
+                          std::string_view keepOldAs = {});
+
+// A file kept by moveRebuiltIntoPlace, taken over under a fresh temporary
+// name beside `path` (a rename: of two processes only one gets it) and
+// opened for writing over its old bytes. -1 when there is none.
+int claimSpareBeside(std::string_view path, std::string_view spare, std::string& temporary);
 
 // A new directory of this process's own beside `path` (".NAME.XXXXXX"),
 // with its trailing "/"; removePrivateDirectory removes it and its files.

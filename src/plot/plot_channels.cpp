@@ -66,6 +66,11 @@ std::vector<float> numbersOf(std::string_view text, std::size_t count, int& badL
 
 std::string lineText(int line) { return generalNumber(static_cast<double>(line)); }
 
+// Where the plot file a plot replaced is kept for the next plot to write over.
+std::string spareNameFor(const std::string& plotFile) {
+    return directoryPart(plotFile) + "." + namePart(plotFile) + ".spare";
+}
+
 std::string framePath(std::string_view homeDirectory) { return std::string(homeDirectory) + "waku.mem"; }
 
 }  // namespace
@@ -155,7 +160,7 @@ bool closeSink(PlotOutput& out, std::string& error) {
         std::string renameError;
         if (out.writeFailed) {
             ::unlink(systemPath(out.sinkTemporary).c_str());
-        } else if (!moveRebuiltIntoPlace(out.sinkTemporary, out.sinkPath, renameError)) {
+        } else if (!moveRebuiltIntoPlace(out.sinkTemporary, out.sinkPath, renameError, spareNameFor(out.sinkPath))) {
             ::unlink(systemPath(out.sinkTemporary).c_str());
             out.writeFailed = true;
             out.writeError = renameError;
@@ -207,15 +212,22 @@ bool openFileOutput(PlotOutput& out, std::string_view path, std::string& error) 
     struct stat st {};
     const bool inPlace = ::stat(systemPath(target).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
     int fd = -1;
+    bool reused = false;
     std::string temporary;
     if (inPlace) {
         fd = ::open(systemPath(target).c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0) error = "cannot create " + target + ": " + std::strerror(errno);
     } else {
-        fd = createTemporaryBeside(target, temporary, error);
+        // The file the last plot replaced is kept beside it and written over
+        // from its start (and cut to the new length at the close): plotting
+        // again reuses that file's space instead of giving it back and
+        // taking new space each time.
+        fd = claimSpareBeside(target, spareNameFor(target), temporary);
+        reused = fd >= 0;
+        if (!reused) fd = createTemporaryBeside(target, temporary, error);
     }
     if (fd < 0) return false;
-    out.cutAtClose = false;
+    out.cutAtClose = reused;
     out.bytesWritten = 0;
     out.fileDescriptor = fd;
     out.sinkKind = SinkKind::File;

@@ -57,7 +57,9 @@ protected:
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(data)) {
             std::string n = e.path().filename().string();
-            if (n[0] == '.') names.push_back(n);
+            // (The plot file a plot replaced is kept as .NAME.hpl.spare for
+            // the next plot to write over.)
+            if (n[0] == '.' && n != "." + project + ".hpl.spare") names.push_back(n);
         }
         return names;
     }
