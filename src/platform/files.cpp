@@ -634,6 +634,18 @@ bool moveRebuiltIntoPlace(std::string_view from, std::string_view to, std::strin
     return exchangeInto(nativePath(from), nativePath(to), error, keepOldAs.empty() ? std::string() : nativePath(keepOldAs));
 }
 
+void removeStaleTemporaries(std::string_view path, int seconds) {
+    const std::string target = nativePath(path);
+    const std::string dir = directoryPart(target), name = namePart(target);
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& entry : listDirectory(dir)) {
+        if (!isTemporaryOf(entry, name)) continue;
+        struct stat st {};
+        if (::lstat(osPath(dir + entry).c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > seconds)
+            ::unlink(osPath(dir + entry).c_str());
+    }
+}
+
 int claimSpareBeside(std::string_view path, std::string_view spare, std::string& temporary) {
     const std::string target = nativePath(path);
     const std::string kept = nativePath(spare);

@@ -111,6 +111,12 @@ bool moveIntoPlace(std::string_view from, std::string_view to, std::string& erro
 bool moveRebuiltIntoPlace(std::string_view from, std::string_view to, std::string& error,
                           std::string_view keepOldAs = {});
 
+// Removes the program's own temporary files of `path` (".NAME.tmpNNN",
+// ".NAME.tmpNNN.old") that are older than `seconds`: what a run that was
+// killed while writing the file left behind (a run still writing one is
+// never that old).
+void removeStaleTemporaries(std::string_view path, int seconds);
+
 // A file kept by moveRebuiltIntoPlace, taken over under a fresh temporary
 // name beside `path` (a rename: of two processes only one gets it) and
 // opened for writing over its old bytes. -1 when there is none.

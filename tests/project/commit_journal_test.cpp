@@ -260,5 +260,26 @@ TEST(CommitJournal, RecoveryFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
     EXPECT_EQ(snapshot(dir.path), strangers);
 }
 
+// The program's own files beside a set (journal, lock, recovery set, kept
+// plot file, temporaries) are never listed by the file dialog as projects.
+TEST(CommitJournal, TheDialogListsNoneOfTheProgramsOwnFiles) {
+    Scratch dir;
+    dir.reset({{"SAMPLE.td", "main"},
+               {".SAMPLE.td.lock", "root\thost\t1\t2026-12-21 09:00\n"},
+               {".SAMPLE.td.recover", "tavik recovery set 1\n"},
+               {".SAMPLE.hpl.spare", "IN;"},
+               {".SAMPLE.td.tmp123456", "x"},
+               {".SAMPLE.td.tmp1.old", "x"},
+               {".SAMPLE.hpl.tmp77", "x"}});
+    HeadlessConsole backend;
+    backend.pushKeys({keys::kRight, keys::kRight, keys::kReturn, "y"});
+    Console console(backend);
+    std::string name;
+    int cursor = 0;
+    fileSelectionDialog(console, kDialogLoad, name, cursor, dir.prefix());
+    EXPECT_EQ(name, "SAMPLE");  // the only entry: the cursor cannot move off it
+    EXPECT_EQ(cursor, 1);
+}
+
 }  // namespace
 }  // namespace tavik
