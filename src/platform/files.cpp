@@ -289,6 +289,7 @@ bool readWholeFile(std::string_view path, std::string& contents, std::string& er
         error = reason("cannot read", p, EIO);
         return false;
     }
+    step();
     if (const std::string* m = inMemory(p)) {
         contents = *m;
         return true;
@@ -680,6 +681,19 @@ void removePrivateDirectory(std::string_view directory) {
     if (d.back() != '/') d += '/';
     for (const std::string& entry : listDirectory(d)) ::unlink(osPath(d + entry).c_str());
     ::rmdir(osPath(d).c_str());
+}
+
+SetReadTurn::SetReadTurn(std::string_view directory) {
+    if (g_memory) return;
+    std::string dir = nativePath(directory);
+    fd_ = ::open(dir.empty() ? "." : osPath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0)
+        while (::flock(fd_, LOCK_SH) != 0 && errno == EINTR) {
+        }
+}
+
+SetReadTurn::~SetReadTurn() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::string journalPathFor(std::string_view mainFile) {

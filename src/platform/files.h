@@ -139,6 +139,21 @@ std::string journalPathFor(std::string_view mainFile);
 // could not be carried out (the set may then be mixed and must not be read).
 bool recoverFileSet(std::string_view journal, const std::vector<std::string>& members, std::string& error);
 
+// Held while the members of a set are read: a commit in the same directory
+// waits for it to end, and it waits for a commit under way, so a reader
+// never sees a set half renamed. (A shared flock on the directory: nothing
+// is created; where the file system has no such locks it does nothing.)
+class SetReadTurn {
+public:
+    explicit SetReadTurn(std::string_view directory);
+    ~SetReadTurn();
+    SetReadTurn(const SetReadTurn&) = delete;
+    SetReadTurn& operator=(const SetReadTurn&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // recoverFileSet for every journal of a directory (before it is listed).
 void recoverDirectory(std::string_view directory);
 
@@ -170,7 +185,8 @@ struct FileFaults {
     int failLinkAt = 0;
     int links = 0;
     // Every file-system call of a set's commit or recovery (create, write,
-    // close, sync, link, rename, remove), counted; at call number stopAt the
+    // close, sync, link, rename, remove) and every whole-file read, counted;
+    // at call number stopAt the
     // process raises stopSignal there (a test child that is killed, or hung
     // up, in the middle of a save).
     int stopAt = 0;

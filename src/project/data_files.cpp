@@ -816,7 +816,10 @@ bool loadProject(ProfileProject& project, Console& console, std::string& message
         FileSetState state;
         state.prefix = src.prefix;
         src.record = &state;
-        if (!loadInto(copy, src, base, console, message)) return false;
+        {
+            SetReadTurn turn(directoryPart(src.prefix));
+            if (!loadInto(copy, src, base, console, message)) return false;
+        }
         // The members not read: there or not, as they are.
         for (const std::string& e : memberExtensions()) {
             bool read = false;

@@ -260,6 +260,74 @@ TEST(CommitJournal, RecoveryFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
     EXPECT_EQ(snapshot(dir.path), strangers);
 }
 
+// A save while another process is in the middle of reading the set (stopped
+// with SIGSTOP before each of its member reads in turn, then let go) waits
+// for the read to end: the load reads the whole old set, never the members
+// it had not read yet from the new one.
+TEST(CommitJournal, ASaveDuringAnotherProcesssLoadWaitsForIt) {
+    Scratch dir;
+    const ProfileProject project = editedProject(dir.prefix());
+    auto loadedForm = [&]() {
+        ProfileProject p;
+        resetForStartup(p);
+        p.dataDirectory = dir.prefix();
+        p.currentFileName = "round";
+        HeadlessConsole backend;
+        Console console(backend);
+        std::string m;
+        if (!loadProject(p, console, m)) return std::string("refused: ") + m;
+        std::vector<ProjectFile> files;
+        projectFileSet(p, files, m);
+        std::string all;
+        for (const ProjectFile& f : files) all += f.extension + "\n" + f.contents;
+        return all;
+    };
+    dir.reset(roundSet());
+    const std::string oldForm = loadedForm();
+    std::string message;
+    ASSERT_TRUE(saveProject(project, message));
+    const FileMap newSet = snapshot(dir.path);
+    const std::string newForm = loadedForm();
+    ASSERT_NE(oldForm, newForm);
+
+    for (int n = 2; n <= 4; ++n) {  // before the read of the 2nd, 3rd and 4th member
+        SCOPED_TRACE("the load stopped before its read " + std::to_string(n));
+        dir.reset(roundSet());
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        pid_t loader = ::fork();
+        if (loader == 0) {
+            ::close(pipeFds[0]);
+            resetFileFaults();
+            fileFaults().stopAt = n;
+            fileFaults().stopSignal = SIGSTOP;
+            const std::string form = loadedForm();
+            const char verdict = form == oldForm ? 'o' : form == newForm ? 'n' : 'x';
+            [[maybe_unused]] ssize_t w = ::write(pipeFds[1], &verdict, 1);
+            ::_exit(0);
+        }
+        ::close(pipeFds[1]);
+        int status = 0;
+        ::waitpid(loader, &status, WUNTRACED);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        pid_t saver = ::fork();
+        if (saver == 0) {
+            std::string m;
+            ::_exit(saveProject(project, m) ? 0 : 3);
+        }
+        ::usleep(50000);  // the save gets going (and waits) while the load is stopped
+        ::kill(loader, SIGCONT);
+        char verdict = '?';
+        EXPECT_EQ(::read(pipeFds[0], &verdict, 1), 1);
+        ::close(pipeFds[0]);
+        ::waitpid(loader, &status, 0);
+        ::waitpid(saver, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(verdict, 'o') << "the load read a mixture (x) or the new set (n)";
+        EXPECT_EQ(snapshot(dir.path), newSet);  // and the save went through after it
+    }
+}
+
 // The program's own files beside a set (journal, lock, recovery set, kept
 // plot file, temporaries) are never listed by the file dialog as projects.
 TEST(CommitJournal, TheDialogListsNoneOfTheProgramsOwnFiles) {
