@@ -51,8 +51,8 @@ struct ProjectFileContents {
 bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
                          std::string& message);
 // The same with the caller's scratch project for the copy that is read into
-// (its content does not matter; it holds the project as it was afterwards):
-// a caller loading many sets saves making a whole project each time.
+// (what it holds before and after does not matter): a caller loading many
+// sets saves making a whole project each time.
 bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
                          std::string& message, ProfileProject& scratch);
 
