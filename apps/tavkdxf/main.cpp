@@ -12,7 +12,7 @@ namespace {
 
 void printUsage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: tavkdxf FILE[.hpl]\n"
+                 "usage: tavkdxf FILE[.hpl] [-o FILE.dxf]\n"
                  "\n"
                  "Converts the HP-GL plot FILE.hpl into the DXF drawing FILE.dxf beside it\n"
                  "(AutoCAD 2000 format, code page ANSI_932, millimetres of paper).\n"
@@ -21,7 +21,8 @@ void printUsage(std::FILE* to) {
                  "its start point, height and direction, Kanji kept as text. Dashed and\n"
                  "chain lines use the line types DASHED and DASHDOT.\n"
                  "\n"
-                 "  --help   this text\n"
+                 "  -o FILE.dxf  write the DXF there instead\n"
+                 "  --help       this text\n"
                  "\n"
                  "Exit status 0 when FILE.dxf was written, 1 when it was not, 2 for bad\n"
                  "arguments. An existing FILE.dxf is replaced only by a complete file.\n");
@@ -37,11 +38,17 @@ int failure(const std::string& line) { return tavik::failureExit("tavkdxf", line
 
 int main(int argc, char** argv) {
     const char* file = nullptr;
+    const char* outArg = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--help" || a == "-h") {
             printUsage(stdout);
             return 0;
+        }
+        if (a == "-o") {
+            if (i + 1 >= argc) return badArguments("missing file name after ", argv[i]);
+            outArg = argv[++i];
+            continue;
         }
         if (a.size() > 1 && a[0] == '-') return badArguments("unknown option ", argv[i]);
         if (file) return badArguments("more than one file: ", argv[i]);
@@ -51,6 +58,9 @@ int main(int argc, char** argv) {
     std::string path;
     if (!tavik::argumentToInternal(file, path))
         return badArguments("the file name has characters Shift-JIS cannot hold: ", file);
+    std::string outPath;
+    if (outArg && !tavik::argumentToInternal(outArg, outPath))
+        return badArguments("the file name has characters Shift-JIS cannot hold: ", outArg);
 
     // FILE.hpl as given, or FILE with ".hpl" added; found whatever its case.
     std::string input = tavik::findPlotFile(path);
@@ -62,7 +72,7 @@ int main(int argc, char** argv) {
     if (!tavik::readHpglFile(input, true, program, error)) return failure(error);
     const tavik::HpglPlot plot = tavik::measureHpglPlot(program);
     tavik::OutputFile out;
-    if (!tavik::openOutputFile(tavik::pathForWriting(tavik::withExtension(input, ".dxf")), out, error))
+    if (!tavik::openOutputFile(tavik::pathForWriting(outArg ? outPath : tavik::withExtension(input, ".dxf")), out, error))
         return failure(error);
     tavik::DxfOutput sink;
     sink.closure = &out;

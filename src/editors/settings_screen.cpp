@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/field_editor.h"
@@ -14,6 +15,8 @@
 #include "platform/sjis.h"
 #include "project/data_files.h"
 #include "project/file_dialog.h"
+#include "project/file_set_state.h"
+#include "project/recovery_set.h"
 #include "project/profile_project.h"
 
 namespace tavik {
@@ -117,8 +120,35 @@ bool finish(EditorSession& s) {
     if (!isYes(waitKey(c))) return false;
     fileSelectionDialog(c, kDialogSave, p.currentFileName, s.dialogCursor, p.dataDirectory);
     if (p.currentFileName.empty()) return true;  // declined: nothing is written
+    // Someone else saved the set since this copy loaded it: overwrite only
+    // when told to (the default is no, back to editing).
+    std::vector<std::string> changed = membersChangedSinceLoad(p);
+    if (!changed.empty()) {
+        std::string names;
+        for (const std::string& n : changed) {
+            if (names.size() + n.size() > 40) {
+                names += " ...";
+                break;
+            }
+            names += (names.empty() ? "" : " ") + n;
+        }
+        setColour(c, kYellow, kBlack);
+        moveCursor(c, 10, 1);
+        printText(c, " " + names);
+        moveCursor(c, 11, 1);
+        printText(c, sjis(u8" は読み込んだ後に、ほかで変更されています。"));
+        moveCursor(c, 13, 1);
+        colour(c, kWhite);
+        printText(c, sjis(u8" 上書きしますか  y : 上書きする   それ以外 : しない (編集に戻る) "));
+        std::string k = waitKey(c);
+        setColour(c, kYellow, kBlack);
+        clearScreen(c);
+        if (k != "y" && k != "Y") return false;
+    }
     std::string message;
     if (saveProject(p, message)) {
+        rememberSavedFiles(p);
+        removeRecoverySet(p.dataDirectory, p.currentFileName);  // kept by a hang-up: saved now
         s.plotFileName = p.currentFileName;
         return true;
     }

@@ -4,18 +4,26 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sys/random.h>
+
+#include <memory>
 
 namespace tavik {
 namespace {
 
 FileFaults g_faults;  // test hook only; never set by the program itself
+MemoryFiles* g_memory = nullptr;  // fuzzing hook only; never set by the program itself
+
+std::string* inMemory(std::string_view path) { return g_memory ? g_memory->find(path) : nullptr; }
 
 // Paths are Shift-JIS inside the program; the file system speaks UTF-8.
 // Plain ASCII (every DOS-era 8.3 name) is the same in both.
@@ -63,6 +71,13 @@ bool faultHit(int& counter, int failAt) {
     return failAt > 0 && counter == failAt;
 }
 
+// One file-system call of a set's commit or recovery (the test hook that
+// stops the process at the n-th one).
+void step() {
+    ++g_faults.calls;
+    if (g_faults.stopAt > 0 && g_faults.calls == g_faults.stopAt) ::raise(g_faults.stopSignal);
+}
+
 // A fresh name beside `path` for a temporary file (created with O_EXCL, so a
 // name already taken fails rather than being overwritten).
 std::string tempNameFor(const std::string& path) {
@@ -76,6 +91,7 @@ std::string tempNameFor(const std::string& path) {
 
 // Writes all of `contents` to a new file; false + reason on failure.
 bool writeNewFile(const std::string& path, std::string_view contents, std::string& error) {
+    step();
     int fd = ::open(osPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = reason("cannot create", path, errno);
@@ -89,6 +105,7 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
     }
     const char* p = contents.data();
     std::size_t left = contents.size();
+    step();
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
@@ -102,6 +119,7 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
         p += n;
         left -= static_cast<std::size_t>(n);
     }
+    step();
     if (::close(fd) != 0) {
         int e = errno;
         ::unlink(osPath(path).c_str());
@@ -111,7 +129,33 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
     return true;
 }
 
+// Puts `from` in the place of `to` by exchanging the two names and then
+// removing the old file, rather than renaming over it: a rename over an
+// existing file makes ext4 write the new file's data out at once (its guard
+// for files replaced without a flush), which is slow for a large file that
+// the program can rebuild any time. Readers see the old or the new file
+// just the same. A plain rename where there is nothing to exchange with.
+bool exchangeInto(const std::string& from, const std::string& to, std::string& error, const std::string& keepOldAs = {}) {
+    step();
+    if (faultHit(g_faults.renames, g_faults.failRenameAt)) {
+        error = reason("cannot replace", to, EIO);
+        return false;
+    }
+    if (::renameat2(AT_FDCWD, osPath(from).c_str(), AT_FDCWD, osPath(to).c_str(), RENAME_EXCHANGE) == 0) {
+        if (keepOldAs.empty() ||
+            ::renameat2(AT_FDCWD, osPath(from).c_str(), AT_FDCWD, osPath(keepOldAs).c_str(), RENAME_NOREPLACE) != 0)
+            ::unlink(osPath(from).c_str());
+        return true;
+    }
+    if (::rename(osPath(from).c_str(), osPath(to).c_str()) != 0) {
+        error = reason("cannot replace", to, errno);
+        return false;
+    }
+    return true;
+}
+
 bool renameInto(const std::string& from, const std::string& to, std::string& error) {
+    step();
     if (faultHit(g_faults.renames, g_faults.failRenameAt)) {
         error = reason("cannot replace", to, EIO);
         return false;
@@ -126,6 +170,14 @@ bool renameInto(const std::string& from, const std::string& to, std::string& err
 }  // namespace
 
 std::string systemPath(std::string_view path) { return osPath(nativePath(path)); }
+
+std::string* MemoryFiles::find(std::string_view path) {
+    for (auto& [p, contents] : files)
+        if (p == path) return &contents;
+    return nullptr;
+}
+
+void useMemoryFiles(MemoryFiles* files) { g_memory = files; }
 
 FileFaults& fileFaults() { return g_faults; }
 
@@ -156,6 +208,7 @@ std::string namePart(std::string_view path) {
 std::string findPathNoCase(std::string_view path) {
     std::string p = nativePath(path);
     if (p.empty()) return "";
+    if (inMemory(p)) return p;
     if (existsExact(p)) return p;
     // Walk the components, matching each one case-insensitively where the
     // exact spelling is missing.
@@ -197,6 +250,7 @@ std::string findPathNoCase(std::string_view path) {
 bool fileExistsNoCase(std::string_view path) {
     std::string p = findPathNoCase(path);
     if (p.empty()) return false;
+    if (inMemory(p)) return true;
     struct stat st;
     return ::stat(osPath(p).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -237,6 +291,11 @@ bool readWholeFile(std::string_view path, std::string& contents, std::string& er
         error = reason("cannot read", p, EIO);
         return false;
     }
+    step();
+    if (const std::string* m = inMemory(p)) {
+        contents = *m;
+        return true;
+    }
     int fd = ::open(osPath(p).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = reason("cannot open", p, errno);
@@ -269,6 +328,10 @@ bool readWholeFile(std::string_view path, std::string& contents, std::string& er
 }
 
 bool writeFileAtomically(std::string_view path, std::string_view contents, std::string& error) {
+    if (std::string* m = inMemory(nativePath(path))) {
+        m->assign(contents);
+        return true;
+    }
     AtomicFileSet set;
     set.add(std::string(path), std::string(contents));
     return set.commit(error);
@@ -285,12 +348,401 @@ void AtomicFileSet::add(std::string path, std::string contents) {
     files_.emplace_back(std::move(path), std::move(contents));
 }
 
+namespace {
+
+// ---------------------------------------------------------------------------
+// The journal of a set: its first line says what is being done, then one line
+// per member (kind, temporary name, target name, kept old file), then "end".
+// Kinds: N the target did not exist, B its old file is kept under the last
+// name, K it existed but nothing could be kept (it is not a file). Names are
+// those in the journal's own directory.
+
+const char kJournalCommit[] = "tavik file set: commit";
+const char kJournalUndo[] = "tavik file set: undo";
+
+struct JournalEntry {
+    char kind = 'N';
+    std::string temp, target, kept;  // names, without the directory
+};
+
+struct Journal {
+    bool undo = false;
+    bool complete = false;  // the "end" line was there
+    std::vector<JournalEntry> entries;
+};
+
+std::string journalText(const Journal& j) {
+    std::string t = j.undo ? kJournalUndo : kJournalCommit;
+    t += '\n';
+    for (const JournalEntry& e : j.entries) {
+        t += e.kind;
+        t += '\t' + e.temp + '\t' + e.target + '\t' + (e.kept.empty() ? "-" : e.kept) + '\n';
+    }
+    t += "end\n";
+    return t;
+}
+
+Journal parseJournal(const std::string& text) {
+    Journal j;
+    std::size_t at = 0;
+    bool first = true;
+    while (at < text.size()) {
+        std::size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) break;  // a torn last line counts for nothing
+        std::string line = text.substr(at, nl - at);
+        at = nl + 1;
+        if (first) {
+            j.undo = line == kJournalUndo;
+            first = false;
+            continue;
+        }
+        if (line == "end") {
+            j.complete = true;
+            break;
+        }
+        JournalEntry e;
+        std::size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1), t3 = line.find('\t', t2 + 1);
+        if (line.size() < 2 || t1 != 1 || t2 == std::string::npos || t3 == std::string::npos) continue;
+        e.kind = line[0];
+        e.temp = line.substr(t1 + 1, t2 - t1 - 1);
+        e.target = line.substr(t2 + 1, t3 - t2 - 1);
+        e.kept = line.substr(t3 + 1);
+        if (e.kept == "-") e.kept.clear();
+        // Only plain names of this directory are acted on.
+        auto plain = [](const std::string& n) { return n.find('/') == std::string::npos && n != "." && n != ".."; };
+        if (e.temp.empty() || e.target.empty() || !plain(e.temp) || !plain(e.target) || !plain(e.kept)) continue;
+        j.entries.push_back(std::move(e));
+    }
+    // A journal cut short was being written when the process stopped: no
+    // rename had begun, so the commit is undone.
+    if (!j.complete) j.undo = true;
+    return j;
+}
+
+bool syncDirectory(const std::string& dir) {
+    step();
+    int dfd = ::open(dir.empty() ? "." : osPath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return false;
+    int rc = ::fsync(dfd);
+    ::close(dfd);
+    return rc == 0;
+}
+
+void removeQuietly(const std::string& path) {
+    step();
+    ::unlink(osPath(path).c_str());
+}
+
+// Writes the journal to a temporary name, flushes it and renames it into
+// place (so a journal on disk is never a torn one of an earlier state),
+// then flushes the directory.
+bool writeJournal(const std::string& path, const Journal& j, std::string& error) {
+    std::string temp = tempNameFor(path);
+    std::string text = journalText(j);
+    step();
+    int fd = ::open(osPath(temp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = reason("cannot create", temp, errno);
+        return false;
+    }
+    step();
+    const char* p = text.data();
+    std::size_t left = text.size();
+    bool ok = true;
+    while (left > 0 && ok) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else {
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    int e = errno;
+    step();
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        e = errno;
+    }
+    ::close(fd);
+    step();
+    if (ok && ::rename(osPath(temp).c_str(), osPath(path).c_str()) != 0) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) {
+        ::unlink(osPath(temp).c_str());
+        error = reason("cannot write", path, e);
+        return false;
+    }
+    if (!syncDirectory(directoryPart(path))) {
+        error = reason("cannot write", path, errno);
+        return false;
+    }
+    return true;
+}
+
+// Carries a journal out: every temporary still there is renamed over its
+// target (commit), or every target is put back as it was (undo); then the
+// kept old files, the temporaries left and the journal are removed. Each
+// step can be repeated, so a recovery stopped part way is simply run again.
+bool carryOut(const std::string& journalPath, const Journal& j, std::string& error) {
+    const std::string dir = directoryPart(journalPath);
+    bool ok = true;
+    if (!j.undo) {
+        for (const JournalEntry& e : j.entries) {
+            if (!existsExact(dir + e.temp)) continue;  // renamed already
+            step();
+            if (::rename(osPath(dir + e.temp).c_str(), osPath(dir + e.target).c_str()) != 0) {
+                error = reason("cannot replace", dir + e.target, errno);
+                ok = false;
+            }
+        }
+        if (!ok) return false;  // the journal stays for the next attempt
+    } else {
+        for (const JournalEntry& e : j.entries) {
+            if (e.kind == 'B' && !e.kept.empty() && existsExact(dir + e.kept)) {
+                // (Where the target is still the old file itself, the kept
+                // link names the same file and the rename does nothing.)
+                step();
+                if (::rename(osPath(dir + e.kept).c_str(), osPath(dir + e.target).c_str()) != 0) {
+                    error = reason("cannot replace", dir + e.target, errno);
+                    ok = false;
+                }
+            } else if (e.kind == 'N' && !existsExact(dir + e.temp)) {
+                removeQuietly(dir + e.target);  // it was renamed into place, and is new
+            }
+        }
+        if (!ok) return false;
+    }
+    syncDirectory(dir);
+    for (const JournalEntry& e : j.entries) {
+        if (existsExact(dir + e.temp)) removeQuietly(dir + e.temp);
+        if (!e.kept.empty() && existsExact(dir + e.kept)) removeQuietly(dir + e.kept);
+    }
+    removeQuietly(journalPath);
+    return true;
+}
+
+bool digitsOnly(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// True when `entry` is a temporary file the program made for `member` (a
+// name without directory): "." + member + ".tmp" + digits, and that with
+// ".old" after it.
+bool isTemporaryOf(std::string_view entry, std::string_view member) {
+    if (entry.size() < member.size() + 6 || entry[0] != '.') return false;
+    if (!equalNoCase(entry.substr(1, member.size()), member)) return false;
+    std::string_view rest = entry.substr(1 + member.size());
+    if (rest.substr(0, 4) != ".tmp") return false;
+    rest.remove_prefix(4);
+    if (rest.size() > 4 && rest.substr(rest.size() - 4) == ".old") rest.remove_suffix(4);
+    return digitsOnly(rest);
+}
+
+// The directory lock that makes commits and recoveries take turns. Where
+// the file system has no such locks the work goes on without it.
+struct DirectoryTurn {
+    int fd = -1;
+    explicit DirectoryTurn(const std::string& dir) {
+        fd = ::open(dir.empty() ? "." : osPath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0)
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~DirectoryTurn() {
+        if (fd >= 0) ::close(fd);
+    }
+    DirectoryTurn(const DirectoryTurn&) = delete;
+    DirectoryTurn& operator=(const DirectoryTurn&) = delete;
+};
+
+// The ending signals held off for as long as it lives; any that arrived meanwhile
+// take effect when it ends.
+struct SignalsHeld {
+    sigset_t previous;
+    SignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaddset(&set, s);
+        ::sigprocmask(SIG_BLOCK, &set, &previous);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
+// recoverFileSet's work, with the directory's turn already taken.
+bool recoverLocked(const std::string& journal, const std::vector<std::string>& members, std::string& error) {
+    std::string found = findPathNoCase(journal);
+    if (!found.empty()) {
+        std::string text, readError;
+        if (!readWholeFile(found, text, readError)) {
+            error = readError;
+            return false;
+        }
+        SignalsHeld held;
+        if (!carryOut(found, parseJournal(text), error)) return false;
+    }
+    std::vector<std::string> names;
+    for (const std::string& m : members) names.push_back(namePart(m));
+    names.push_back(namePart(journal));
+    const std::string dir = directoryPart(journal);
+    for (const std::string& entry : listDirectory(dir.empty() ? "" : dir))
+        for (const std::string& n : names)
+            if (isTemporaryOf(entry, n)) {
+                removeQuietly(dir + entry);
+                break;
+            }
+    return true;
+}
+
+// True when a journal or a stale temporary of the set is there.
+bool needsRecovery(const std::string& journal, const std::vector<std::string>& members) {
+    const std::string dir = directoryPart(journal);
+    const std::string jn = namePart(journal);
+    for (const std::string& entry : listDirectory(dir)) {
+        if (entry.empty() || entry[0] != '.') continue;
+        if (equalNoCase(entry, jn) || isTemporaryOf(entry, jn)) return true;
+        for (const std::string& m : members)
+            if (isTemporaryOf(entry, namePart(m))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int createTemporaryBeside(std::string_view path, std::string& temporary, std::string& error) {
+    const std::string target = nativePath(path);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        temporary = tempNameFor(target);
+        int fd = ::open(osPath(temporary).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    error = reason("cannot create", target, errno);
+    temporary.clear();
+    return -1;
+}
+
+bool moveIntoPlace(std::string_view from, std::string_view to, std::string& error) {
+    return renameInto(nativePath(from), nativePath(to), error);
+}
+
+bool moveRebuiltIntoPlace(std::string_view from, std::string_view to, std::string& error, std::string_view keepOldAs) {
+    return exchangeInto(nativePath(from), nativePath(to), error, keepOldAs.empty() ? std::string() : nativePath(keepOldAs));
+}
+
+void removeStaleTemporaries(std::string_view path, int seconds) {
+    const std::string target = nativePath(path);
+    const std::string dir = directoryPart(target), name = namePart(target);
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& entry : listDirectory(dir)) {
+        if (!isTemporaryOf(entry, name)) continue;
+        struct stat st {};
+        if (::lstat(osPath(dir + entry).c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > seconds)
+            ::unlink(osPath(dir + entry).c_str());
+    }
+}
+
+int claimSpareBeside(std::string_view path, std::string_view spare, std::string& temporary) {
+    const std::string target = nativePath(path);
+    const std::string kept = nativePath(spare);
+    if (!existsExact(kept)) return -1;
+    std::string name = tempNameFor(target);
+    if (::renameat2(AT_FDCWD, osPath(kept).c_str(), AT_FDCWD, osPath(name).c_str(), RENAME_NOREPLACE) != 0) return -1;
+    struct stat st {};
+    int fd = ::open(osPath(name).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(osPath(name).c_str());
+        return -1;
+    }
+    temporary = name;
+    return fd;
+}
+
+bool makePrivateDirectory(std::string_view path, std::string& directory, std::string& error) {
+    std::string p = nativePath(path);
+    std::string pattern = osPath(directoryPart(p) + "." + namePart(p) + ".XXXXXX");
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        error = reason("cannot create", directoryPart(p) + "." + namePart(p) + ".XXXXXX", errno);
+        return false;
+    }
+    directory = programName(pattern) + "/";
+    return true;
+}
+
+void removePrivateDirectory(std::string_view directory) {
+    std::string d = nativePath(directory);
+    if (d.empty()) return;
+    if (d.back() != '/') d += '/';
+    for (const std::string& entry : listDirectory(d)) ::unlink(osPath(d + entry).c_str());
+    ::rmdir(osPath(d).c_str());
+}
+
+SetReadTurn::SetReadTurn(std::string_view directory) {
+    if (g_memory) return;
+    std::string dir = nativePath(directory);
+    fd_ = ::open(dir.empty() ? "." : osPath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0)
+        while (::flock(fd_, LOCK_SH) != 0 && errno == EINTR) {
+        }
+}
+
+SetReadTurn::~SetReadTurn() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string journalPathFor(std::string_view mainFile) {
+    return directoryPart(mainFile) + "." + namePart(mainFile) + ".journal";
+}
+
+bool recoverFileSet(std::string_view journal, const std::vector<std::string>& members, std::string& error) {
+    const std::string j = nativePath(journal);
+    if (!needsRecovery(j, members)) return true;
+    DirectoryTurn turn(directoryPart(j));
+    return recoverLocked(j, members, error);
+}
+
+void recoverDirectory(std::string_view directory) {
+    std::string dir = nativePath(directory);
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    std::vector<std::string> journals;
+    for (const std::string& entry : listDirectory(dir))
+        if (entry.size() > 9 && entry[0] == '.' && equalNoCase(std::string_view(entry).substr(entry.size() - 8), ".journal"))
+            journals.push_back(dir + entry);
+    if (journals.empty()) return;
+    DirectoryTurn turn(dir);
+    for (const std::string& j : journals) {
+        std::string error;
+        recoverLocked(j, {}, error);
+    }
+}
+
 bool AtomicFileSet::commit(std::string& error) {
     std::vector<std::pair<std::string, std::string>> staged;  // temp, target
-    for (const auto& [path, contents] : files_) {
-        std::string target = pathForWriting(path);
+    std::vector<std::string> targets;
+    for (const auto& f : files_) targets.push_back(pathForWriting(f.first));
+    // A journal first: this set's turn in its directory, an earlier commit
+    // that was stopped carried out, stale temporaries removed.
+    std::unique_ptr<DirectoryTurn> turn;
+    std::string journalPath;
+    if (!journal.empty()) {
+        journalPath = pathForWriting(journal);
+        turn = std::make_unique<DirectoryTurn>(directoryPart(journalPath));
+        std::vector<std::string> members = targets;
+        for (const std::string& s : siblings) members.push_back(pathForWriting(s));
+        if (!recoverLocked(journalPath, members, error)) return false;
+    }
+    for (std::size_t f = 0; f < files_.size(); ++f) {
+        const std::string& target = targets[f];
         std::string temp = tempNameFor(target);
-        if (!writeNewFile(temp, contents, error)) {
+        if (!writeNewFile(temp, files_[f].second, error)) {
             for (const auto& s : staged) ::unlink(osPath(s.first).c_str());
             return false;
         }
@@ -300,6 +752,7 @@ bool AtomicFileSet::commit(std::string& error) {
     // flush of the file system for the whole set rather than one per file
     // (the members of a set share one directory).
     if (!staged.empty() && flushFirst) {
+        step();
         std::string dir = directoryPart(staged.front().first);
         int dfd = ::open(dir.empty() ? "." : osPath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         int rc = dfd >= 0 ? ::syncfs(dfd) : -1;
@@ -316,13 +769,16 @@ bool AtomicFileSet::commit(std::string& error) {
     // has no hard links (FAT), a copy of its bytes. Without that copy nothing
     // is replaced.
     std::vector<std::string> backups(staged.size());
+    std::vector<char> kinds(staged.size(), 'N');
     auto dropBackups = [&] {
         for (const std::string& b : backups)
             if (!b.empty()) ::unlink(osPath(b).c_str());
     };
     for (std::size_t i = 0; i < staged.size(); ++i) {
         if (existsExact(staged[i].second)) {
+            kinds[i] = 'K';
             std::string b = tempNameFor(staged[i].second) + ".old";
+            step();
             bool kept = !faultHit(g_faults.links, g_faults.failLinkAt) &&
                         ::link(osPath(staged[i].second).c_str(), osPath(b).c_str()) == 0;
             struct stat st;
@@ -336,11 +792,41 @@ bool AtomicFileSet::commit(std::string& error) {
                 kept = true;
             }
             // (Anything else in the way, such as a directory, makes its rename fail.)
-            if (kept) backups[i] = b;
+            if (kept) {
+                backups[i] = b;
+                kinds[i] = 'B';
+            }
+        }
+    }
+    // From the journal to its removal the renames are not interrupted by a
+    // signal that ends the program.
+    SignalsHeld held;
+    Journal record;
+    if (!journalPath.empty()) {
+        for (std::size_t i = 0; i < staged.size(); ++i)
+            record.entries.push_back({kinds[i], namePart(staged[i].first), namePart(staged[i].second), namePart(backups[i])});
+        if (!writeJournal(journalPath, record, error)) {
+            for (const auto& s : staged) ::unlink(osPath(s.first).c_str());
+            dropBackups();
+            if (existsExact(journalPath)) ::unlink(osPath(journalPath).c_str());
+            return false;
         }
     }
     for (std::size_t i = 0; i < staged.size(); ++i) {
-        if (!renameInto(staged[i].first, staged[i].second, error)) {
+        const bool moved = flushFirst ? renameInto(staged[i].first, staged[i].second, error)
+                                      : exchangeInto(staged[i].first, staged[i].second, error);
+        if (!moved) {
+            if (!journalPath.empty()) {
+                // Undone from the journal, which first says so: a stop during
+                // the undo is then finished as an undo.
+                record.undo = true;
+                std::string ignored;
+                if (writeJournal(journalPath, record, ignored)) {
+                    carryOut(journalPath, record, ignored);
+                    return false;
+                }
+                ::unlink(osPath(journalPath).c_str());
+            }
             for (std::size_t k = i; k < staged.size(); ++k) ::unlink(osPath(staged[k].first).c_str());
             for (std::size_t k = 0; k < i; ++k) {
                 if (!backups[k].empty()) {
@@ -354,7 +840,10 @@ bool AtomicFileSet::commit(std::string& error) {
             return false;
         }
     }
-    dropBackups();
+    if (!journalPath.empty()) syncDirectory(directoryPart(journalPath));
+    for (const std::string& b : backups)
+        if (!b.empty()) removeQuietly(b);
+    if (!journalPath.empty()) removeQuietly(journalPath);
     return true;
 }
 

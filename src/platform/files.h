@@ -66,6 +66,17 @@ bool replaceRebuiltFile(std::string_view path, std::string_view contents, std::s
 // files renamed so far are put back as they were (from hard links kept for
 // the purpose; a file that did not exist before is removed) and the failure
 // is reported.
+//
+// With a journal (a record of intent beside the set) the set is replaced all
+// or nothing even when the process is killed or the power fails part way:
+// the journal names every temporary file and its target, reaches the disk
+// before the first rename and is removed after the last one; whoever finds
+// it later (recoverFileSet) finishes the renames, or undoes them when the
+// journal says the commit was being undone. The signals that end the
+// program (SIGHUP, SIGTERM, SIGINT, SIGQUIT) are held off while the renames
+// run and take effect right after. Commits and recoveries in one directory
+// take turns (an flock on the directory), and each commit first finishes an
+// earlier one that was stopped and removes the set's stale temporaries.
 class AtomicFileSet {
 public:
     void add(std::string path, std::string contents);
@@ -73,15 +84,92 @@ public:
     // False: the new files are not flushed to the disk before the old ones
     // are replaced (for files that are rebuilt from others).
     bool flushFirst = true;
+    // The record of intent ("" = none: a single file, whose rename is
+    // already all or nothing).
+    std::string journal;
+    // Further members of the set (not written this time) whose stale
+    // temporary files are removed as well.
+    std::vector<std::string> siblings;
     const std::vector<std::pair<std::string, std::string>>& files() const { return files_; }
 
 private:
     std::vector<std::pair<std::string, std::string>> files_;
 };
 
+// A new, empty file beside `path` under a fresh temporary name (the kind a
+// set's recovery removes), opened for writing: for a file written piece by
+// piece and renamed into place when complete (moveIntoPlace). Returns the
+// descriptor, or -1 with a reason.
+int createTemporaryBeside(std::string_view path, std::string& temporary, std::string& error);
+
+// Renames `from` over `to` (counted as a rename by the test hook).
+bool moveIntoPlace(std::string_view from, std::string_view to, std::string& error);
+// The same for a file the program rebuilds whenever it is needed (a plot
+// file, the preview): not waiting for the disk (see exchangeInto). With
+// `keepOldAs`, the old file is kept under that name (when no file has it)
+// instead of being removed, for claimSpareBeside.
+bool moveRebuiltIntoPlace(std::string_view from, std::string_view to, std::string& error,
+                          std::string_view keepOldAs = {});
+
+// Removes the program's own temporary files of `path` (".NAME.tmpNNN",
+// ".NAME.tmpNNN.old") that are older than `seconds`: what a run that was
+// killed while writing the file left behind (a run still writing one is
+// never that old).
+void removeStaleTemporaries(std::string_view path, int seconds);
+
+// A file kept by moveRebuiltIntoPlace, taken over under a fresh temporary
+// name beside `path` (a rename: of two processes only one gets it) and
+// opened for writing over its old bytes. -1 when there is none.
+int claimSpareBeside(std::string_view path, std::string_view spare, std::string& temporary);
+
+// A new directory of this process's own beside `path` (".NAME.XXXXXX"),
+// with its trailing "/"; removePrivateDirectory removes it and its files.
+bool makePrivateDirectory(std::string_view path, std::string& directory, std::string& error);
+void removePrivateDirectory(std::string_view directory);
+
+// The journal of a set whose main file is `mainFile`: "." + its name +
+// ".journal" in the same directory (a hidden file, never listed as data).
+std::string journalPathFor(std::string_view mainFile);
+
+// Before a set is read: a journal left by a stopped commit (found whatever
+// its case) is carried out to its end, or undone, and the stale temporary
+// files of the members (the program's own ".NAME.tmpNNN" and
+// ".NAME.tmpNNN.old" files) are removed. Does nothing, and touches nothing,
+// when there is neither. False with a reason when a journal was found but
+// could not be carried out (the set may then be mixed and must not be read).
+bool recoverFileSet(std::string_view journal, const std::vector<std::string>& members, std::string& error);
+
+// Held while the members of a set are read: a commit in the same directory
+// waits for it to end, and it waits for a commit under way, so a reader
+// never sees a set half renamed. (A shared flock on the directory: nothing
+// is created; where the file system has no such locks it does nothing.)
+class SetReadTurn {
+public:
+    explicit SetReadTurn(std::string_view directory);
+    ~SetReadTurn();
+    SetReadTurn(const SetReadTurn&) = delete;
+    SetReadTurn& operator=(const SetReadTurn&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// recoverFileSet for every journal of a directory (before it is listed).
+void recoverDirectory(std::string_view directory);
+
 // Removes a file (found case-insensitively). Returns false when it did not
 // exist or could not be removed.
 bool removeFileNoCase(std::string_view path);
+
+// A hook for fuzzing: files held in memory, by exact path (after
+// nativePath). While installed, a path found in it is looked up, read and
+// replaced (writeFileAtomically) there, with no file-system call; other
+// paths go to the disk as always. nullptr removes it.
+struct MemoryFiles {
+    std::vector<std::pair<std::string, std::string>> files;  // path, contents
+    std::string* find(std::string_view path);
+};
+void useMemoryFiles(MemoryFiles* files);
 
 // The test hook. Counting starts at the last reset; a value n > 0 makes the
 // n-th operation of that kind fail as an I/O error would.
@@ -96,6 +184,14 @@ struct FileFaults {
     // file system without hard links).
     int failLinkAt = 0;
     int links = 0;
+    // Every file-system call of a set's commit or recovery (create, write,
+    // close, sync, link, rename, remove) and every whole-file read, counted;
+    // at call number stopAt the
+    // process raises stopSignal there (a test child that is killed, or hung
+    // up, in the middle of a save).
+    int stopAt = 0;
+    int stopSignal = 9;
+    int calls = 0;
 };
 FileFaults& fileFaults();
 void resetFileFaults();

@@ -36,6 +36,8 @@ struct ActiveTerminal {
     volatile sig_atomic_t active = 0;
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t resumed = 0;
+    volatile sig_atomic_t rescueArmed = 0;  // SIGHUP/SIGTERM wait for the program (armEndSignalRescue)
+    volatile sig_atomic_t endSignal = 0;    // such a signal that has arrived
     int inFd = -1;
     int outFd = -1;
     termios saved{};
@@ -92,6 +94,13 @@ void wakeUp() {
 void onEndSignal(int sig) {
     int saved = errno;
     restoreNow();
+    if (g_terminal.rescueArmed && (sig == SIGHUP || sig == SIGTERM)) {
+        // The program keeps its work first: the next key read says so.
+        if (!g_terminal.endSignal) g_terminal.endSignal = sig;
+        wakeUp();
+        errno = saved;
+        return;
+    }
     // Let the signal do what it would have done without us.
     ::sigaction(sig, &g_previous[sig], nullptr);
     ::raise(sig);
@@ -540,8 +549,24 @@ void TerminalConsole::bell() {
     if (running_) writeOut("\a");
 }
 
+void armEndSignalRescue(bool on) { g_terminal.rescueArmed = on ? 1 : 0; }
+
+void endBySignal(int sig) {
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    std::_Exit(128 + sig);
+}
+
 std::string TerminalConsole::readKey(bool wait) {
     for (;;) {
+        if (g_terminal.endSignal) throw TerminalEndSignal(g_terminal.endSignal);
         if (g_terminal.resized || g_terminal.resumed) {
             g_terminal.resized = 0;
             g_terminal.resumed = 0;

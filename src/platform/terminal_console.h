@@ -51,6 +51,20 @@ std::string tooSmallNotice(int columns, int rows, bool sjisOutput = false);
 // 1 blue, 2 red, 3 magenta, 4 green, 5 cyan, 6 yellow, 7 white).
 int ansiColour(int colourCode);
 
+// Thrown by the key reading of a terminal console once SIGHUP or SIGTERM has
+// arrived while the rescue is armed.
+struct TerminalEndSignal : ConsoleInputEnded {
+    explicit TerminalEndSignal(int s) : ConsoleInputEnded("tavik: ended by a signal"), signal(s) {}
+    int signal;
+};
+
+// While armed, SIGHUP (the terminal closed, the connection dropped) and
+// SIGTERM do not end the program at once: the terminal is given back and
+// the next key read throws TerminalEndSignal, so that the program can keep
+// its work first and then end by the signal itself (endBySignal).
+void armEndSignalRescue(bool on);
+[[noreturn]] void endBySignal(int sig);
+
 class TerminalConsole : public ConsoleBackend {
 public:
     // `sjisTerminal`: the terminal sends and shows Shift-JIS rather than

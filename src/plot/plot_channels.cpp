@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -23,14 +24,17 @@ constexpr std::size_t kZone = 14;
 bool isSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a'; }
 
 // A number token: optional sign, digits with at most one point, optional
-// exponent (the general number form writes large values as 1E+07).
+// exponent (the general number form writes large values as 1E+07). "nan",
+// "inf" and a value beyond the float range (1e999, 1e39) are not numbers.
 bool parseNumber(std::string_view token, float& value) {
     if (!token.empty() && token.front() == '+') token.remove_prefix(1);
     if (token.empty()) return false;
     double v = 0;
     auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
     if (ec != std::errc() || ptr != token.data() + token.size()) return false;
-    value = static_cast<float>(v);
+    const float f = static_cast<float>(v);
+    if (!std::isfinite(v) || !std::isfinite(f)) return false;
+    value = f;
     return true;
 }
 
@@ -62,6 +66,11 @@ std::vector<float> numbersOf(std::string_view text, std::size_t count, int& badL
 }
 
 std::string lineText(int line) { return generalNumber(static_cast<double>(line)); }
+
+// Where the plot file a plot replaced is kept for the next plot to write over.
+std::string spareNameFor(const std::string& plotFile) {
+    return directoryPart(plotFile) + "." + namePart(plotFile) + ".spare";
+}
 
 std::string framePath(std::string_view homeDirectory) { return std::string(homeDirectory) + "waku.mem"; }
 
@@ -147,6 +156,18 @@ bool closeSink(PlotOutput& out, std::string& error) {
         }
         out.fileDescriptor = -1;
     }
+    if (!out.sinkTemporary.empty()) {
+        // Complete: into place. Not complete: the previous file stays.
+        std::string renameError;
+        if (out.writeFailed) {
+            ::unlink(systemPath(out.sinkTemporary).c_str());
+        } else if (!moveRebuiltIntoPlace(out.sinkTemporary, out.sinkPath, renameError, spareNameFor(out.sinkPath))) {
+            ::unlink(systemPath(out.sinkTemporary).c_str());
+            out.writeFailed = true;
+            out.writeError = renameError;
+        }
+        out.sinkTemporary.clear();
+    }
     out.sinkKind = SinkKind::None;
     bool ok = !out.writeFailed;
     if (!ok) error = out.writeError;
@@ -185,22 +206,35 @@ bool openFileOutput(PlotOutput& out, std::string_view path, std::string& error) 
     std::string ignored;
     closeSink(out, ignored);
     std::string target = pathForWriting(path);
-    // An existing plot file is written over from its start and cut to the
-    // new length at the close, rather than emptied first: a drawing plotted
-    // again (the same size, or nearly) reuses the file's space instead of
-    // giving it all back and taking it again. Anything but a plain file (a
-    // device) is written as it is.
-    int fd = ::open(systemPath(target).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = target + sjis(u8" を作成できません: ") + systemErrorText(errno);
-        return false;
-    }
+    // A plot file is written to a temporary file beside it and renamed into
+    // place when complete: two plots at once leave one whole plot, and a
+    // reader never sees half of one. Anything but a plain file (a device) is
+    // written as it is.
     struct stat st {};
-    out.cutAtClose = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool inPlace = ::stat(systemPath(target).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    int fd = -1;
+    bool reused = false;
+    std::string temporary;
+    if (inPlace) {
+        fd = ::open(systemPath(target).c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) error = target + sjis(u8" を作成できません: ") + systemErrorText(errno);
+    } else {
+        // The file the last plot replaced is kept beside it and written over
+        // from its start (and cut to the new length at the close): plotting
+        // again reuses that file's space instead of giving it back and
+        // taking new space each time.
+        removeStaleTemporaries(target, 600);  // left by a plot that was killed
+        fd = claimSpareBeside(target, spareNameFor(target), temporary);
+        reused = fd >= 0;
+        if (!reused) fd = createTemporaryBeside(target, temporary, error);
+    }
+    if (fd < 0) return false;
+    out.cutAtClose = reused;
     out.bytesWritten = 0;
     out.fileDescriptor = fd;
     out.sinkKind = SinkKind::File;
     out.sinkPath = target;
+    out.sinkTemporary = temporary;
     return true;
 }
 

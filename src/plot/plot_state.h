@@ -31,6 +31,9 @@ struct PlotOutput {
     SinkKind sinkKind = SinkKind::None;
     std::string sinkPath;      // file path or device string of the open sink
     int fileDescriptor = -1;   // the open plot file
+    // The temporary file a plot file is written to; renamed to sinkPath
+    // when it is closed complete, removed otherwise ("" = written in place).
+    std::string sinkTemporary;
     // A plot file is written over its old contents from the start and cut to
     // the bytes written at the close (see plot_channels.cpp).
     bool cutAtClose = false;

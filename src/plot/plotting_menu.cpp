@@ -1,6 +1,7 @@
 #include "plot/plotting_menu.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "console/console.h"
 #include "console/format_patterns.h"
@@ -46,7 +47,10 @@ bool magnificationValue(std::string_view field, float& value) {
     double v = 0;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || ptr != s.data() + s.size()) return false;
-    value = static_cast<float>(v);
+    // "nan", "inf" and values beyond the float range are not numbers.
+    const float f = static_cast<float>(v);
+    if (!std::isfinite(v) || !std::isfinite(f)) return false;
+    value = f;
     return true;
 }
 
@@ -108,9 +112,13 @@ void copyPenColours(const WorkSettings& work, PlotOutput& out) {
     for (int i = 1; i <= 9; ++i) out.penColourTable[static_cast<std::size_t>(i)] = static_cast<float>(work.penColourTable[static_cast<std::size_t>(i)]);
 }
 
-PlotMenuResult fail(Console& console, const PlotMenuState& menu, PlotOutput& out, const std::string& message) {
+PlotMenuResult fail(Console& console, PlotMenuState& menu, PlotOutput& out, const std::string& message) {
     std::string ignored;
     closeSink(out, ignored);
+    if (!menu.privateDirectory.empty()) {
+        removePrivateDirectory(menu.privateDirectory);
+        menu.privateDirectory.clear();
+    }
     if (menu.commandLineMode) {
         printLine(console, message);
         return PlotMenuResult::Failed;
@@ -175,7 +183,15 @@ PlotMenuResult plottingMenu(Console& console, const WorkSettings& work, PlotMenu
         std::string ignored;
         closeSink(out, ignored);
         if (menu.plotFileName.empty()) menu.plotFileName = "tempplot";
-        if (!openFileOutput(out, plotFilePath(work, menu, ".hpl"), error)) return fail(console, menu, out, error);
+        std::string plotFile = plotFilePath(work, menu, ".hpl");
+        if (k == "D" || k == "J") {
+            // The conversion reads a plot file of this run's own, so it never
+            // takes (or removes) a plot file another run has written.
+            if (!makePrivateDirectory(plotFilePath(work, menu, ""), menu.privateDirectory, error))
+                return fail(console, menu, out, error);
+            plotFile = menu.privateDirectory + namePart(plotFile);
+        }
+        if (!openFileOutput(out, plotFile, error)) return fail(console, menu, out, error);
         frame = read;
         if (k == "D") menu.plotDestination = 1;
         if (k == "J") menu.plotDestination = 2;
@@ -223,13 +239,36 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
     std::string hpl = plotFilePath(work, menu, ".hpl");
     int destination = static_cast<int>(menu.plotDestination);
     if (destination >= 1 && destination <= 3) menu.plotDestination = 0;
+    // D and J convert the run's own plot file; the results are renamed into
+    // the data directory. A plot file that is kept goes there too.
+    const std::string privateDirectory = menu.privateDirectory;
+    menu.privateDirectory.clear();
+    const std::string ownPlot = privateDirectory.empty() ? hpl : privateDirectory + namePart(hpl);
+    auto keepPlotFile = [&](const std::string& note) {
+        std::string moveError;
+        if (!privateDirectory.empty() && fileExistsNoCase(ownPlot) &&
+            !moveIntoPlace(ownPlot, pathForWriting(hpl), moveError)) {
+            notes.push_back(moveError);
+        }
+        notes.push_back(note + " " + pathForWriting(hpl) + sjis(u8" は残します。"));
+        failed = true;
+    };
+    auto moveResult = [&](const std::string& extension) {
+        if (privateDirectory.empty()) return;
+        std::string from = privateDirectory + namePart(plotFilePath(work, menu, extension));
+        std::string moveError;
+        if (!moveIntoPlace(from, pathForWriting(plotFilePath(work, menu, extension)), moveError)) keepPlotFile(moveError);
+    };
     // Nothing to convert without a complete plot file; a file that could not
     // be written completely is kept for the user to look at.
     if (destination != 0 && (!wasFile || !written)) destination = 0;
     if (destination == 1 || destination == 3) {
-        std::vector<std::string> argv = destination == 1
-                                            ? std::vector<std::string>{"tavkdxf", systemPath(pathForWriting(hpl))}
-                                            : std::vector<std::string>{"hpglp", "-printer=1", systemPath(pathForWriting(hpl))};
+        // tavkdxf reads the run's own plot file and writes the DXF file in
+        // its place beside the plot files (replaced only by a complete one).
+        std::vector<std::string> argv =
+            destination == 1 ? std::vector<std::string>{"tavkdxf", "-o", systemPath(pathForWriting(plotFilePath(work, menu, ".dxf"))),
+                                                        systemPath(pathForWriting(ownPlot))}
+                             : std::vector<std::string>{"hpglp", "-printer=1", systemPath(pathForWriting(hpl))};
         // The command's own lines are shown on this program's screen (or
         // batch output), in order with its other lines.
         std::string said;
@@ -246,20 +285,19 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
             std::string line = r.message;
             if (r.started && r.exitStatus > 0)
                 line += sjis(u8" (終了コード") + generalNumber(static_cast<double>(r.exitStatus)) + ")";
-            notes.push_back(line + " " + pathForWriting(hpl) + sjis(u8" は残します。"));
-            failed = true;
-        } else if (destination == 1) {
-            removeFileNoCase(hpl);
+            keepPlotFile(line);
         }
     } else if (destination == 2) {
-        JwcConversionResult r = convertHpglToJwc(console, plotFilePath(work, menu, ""), 1, work.homeDirectory, true);
+        JwcConversionResult r = convertHpglToJwc(console, privateDirectory.empty() ? plotFilePath(work, menu, "")
+                                                                                   : ownPlot.substr(0, ownPlot.size() - 4),
+                                                 1, work.homeDirectory, true);
         if (r.ok) {
-            removeFileNoCase(hpl);
+            moveResult(".jwc");
         } else {
-            notes.push_back(r.message + " " + pathForWriting(hpl) + sjis(u8" は残します。"));
-            failed = true;
+            keepPlotFile(r.message);
         }
     }
+    if (!privateDirectory.empty()) removePrivateDirectory(privateDirectory);
 
     PlotRunEnd end;
     if (menu.commandLineMode) {

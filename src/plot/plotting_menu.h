@@ -33,6 +33,9 @@ struct PlotMenuState {
     bool commandLineMode = false;   // batch run: the key comes from the command line
     std::string commandLineKey;     // what followed the file name on the command line
     std::string chosenKey;          // the key the last menu acted on, upper-cased ("" for none)
+    // D and J: the run's own directory beside the plot files, holding the
+    // plot file the conversion reads ("" when none).
+    std::string privateDirectory;
 };
 
 enum class PlotMenuResult {

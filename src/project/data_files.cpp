@@ -11,6 +11,7 @@
 #include "console/format_patterns.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "project/file_set_state.h"
 #include "project/profile_project.h"
 
 namespace tavik {
@@ -467,6 +468,7 @@ void fixBandStyles(ProfileProject& p) {
 struct SetSource {
     const ProjectFileContents* contents = nullptr;  // in memory when set
     std::string prefix;                             // dataDirectory + base name on disk
+    FileSetState* record = nullptr;                 // what was read, member by member
 };
 
 // Fetches one member of the set; `shownName` is how messages name it. A
@@ -495,10 +497,18 @@ bool fetchMember(const SetSource& src, const std::string& extension, int groundL
         message = missingFileMessage(shownName);
         return false;
     }
+    // Its size and time before the read: a change made meanwhile is seen as
+    // one at the next save.
+    MemberState state = src.record ? memberStateOf(found, extension) : MemberState{};
     std::string error;
     if (!readWholeFile(found, bytes, error)) {
         message = shownName + sjis(u8": 読み込めません (") + error + ")";
         return false;
+    }
+    if (src.record) {
+        state.digestKnown = true;
+        state.digest = memberDigest(bytes);
+        src.record->members.push_back(state);
     }
     return true;
 }
@@ -750,14 +760,14 @@ bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, st
 }
 
 bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
-                         std::string& message) {
+                         std::string& message, ProfileProject& scratch) {
     message.clear();
     try {
-        ProfileProject copy = project;
+        scratch = project;
         SetSource src;
         src.contents = &files;
-        if (!loadInto(copy, src, namePart(files.name), console, message)) return false;
-        project = std::move(copy);
+        if (!loadInto(scratch, src, namePart(files.name), console, message)) return false;
+        std::swap(project, scratch);
         return true;
     } catch (const std::exception& e) {
         message = files.name + sjis(u8": 読み込めません (") + e.what() + ")";
@@ -765,10 +775,33 @@ bool loadProjectContents(ProfileProject& project, const ProjectFileContents& fil
     }
 }
 
+bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
+                         std::string& message) {
+    ProfileProject copy = project;
+    return loadProjectContents(project, files, console, message, copy);
+}
+
+std::vector<std::string> memberPaths(const std::string& prefix) {
+    std::vector<std::string> members = {prefix + ".td", prefix + ".JK"};
+    for (int g = 1; g <= kMaxGroundLines; ++g) members.push_back(prefix + groundLineExtension(g));
+    return members;
+}
+
+bool recoverProjectFiles(const std::string& dataDirectory, const std::string& name, std::string& message) {
+    const std::string prefix = dataDirectory + name;
+    std::string error;
+    if (recoverFileSet(journalPathFor(pathForWriting(prefix + ".td")), memberPaths(prefix), error)) return true;
+    message = nativePath(prefix) + sjis(u8".td: 途中で止まった保存を仕上げられません (") + error + ")";
+    return false;
+}
+
 bool loadProject(ProfileProject& project, Console& console, std::string& message) {
     message.clear();
     if (project.currentFileName.empty()) return true;
     try {
+        // A save that was stopped part way is finished (or undone) first, so
+        // that the set read is the whole old or the whole new one.
+        if (!recoverProjectFiles(project.dataDirectory, project.currentFileName, message)) return false;
         std::string wanted = project.dataDirectory + project.currentFileName + ".td";
         std::string found = findPathNoCase(wanted);
         ProfileProject copy = project;
@@ -780,8 +813,21 @@ bool loadProject(ProfileProject& project, Console& console, std::string& message
             if (onDisk.size() > 3) base = onDisk.substr(0, onDisk.size() - 3);
         }
         src.prefix = project.dataDirectory + base;
-        if (!loadInto(copy, src, base, console, message)) return false;
+        FileSetState state;
+        state.prefix = src.prefix;
+        src.record = &state;
+        {
+            SetReadTurn turn(directoryPart(src.prefix));
+            if (!loadInto(copy, src, base, console, message)) return false;
+        }
+        // The members not read: there or not, as they are.
+        for (const std::string& e : memberExtensions()) {
+            bool read = false;
+            for (const MemberState& m : state.members) read = read || m.extension == e;
+            if (!read) state.members.push_back(memberStateOf(src.prefix + e, e));
+        }
         copy.currentFileName = base;
+        copy.loadedFiles = std::move(state);
         project = std::move(copy);
         return true;
     } catch (const std::exception& e) {
@@ -797,7 +843,10 @@ bool saveProject(const ProfileProject& project, std::string& message) {
         std::vector<ProjectFile> files;
         if (!projectFileSet(project, files, message)) return false;
         AtomicFileSet set;
-        for (ProjectFile& f : files) set.add(project.dataDirectory + project.currentFileName + f.extension, std::move(f.contents));
+        const std::string prefix = project.dataDirectory + project.currentFileName;
+        for (ProjectFile& f : files) set.add(prefix + f.extension, std::move(f.contents));
+        set.journal = journalPathFor(pathForWriting(prefix + ".td"));
+        set.siblings = memberPaths(prefix);
         std::string error;
         if (!set.commit(error)) {
             message = sjis(u8"保存できませんでした: ") + error;

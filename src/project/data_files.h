@@ -20,10 +20,19 @@ struct ProfileProject;
 // normaliseAfterLoad afterwards.
 bool loadProject(ProfileProject& project, Console& console, std::string& message);
 
+// Before the set `name` of `dataDirectory` is read: a save of it that was
+// stopped part way (killed, hung up, power lost) is finished or undone from
+// its journal, and the stale temporary files of its members are removed.
+// False with a one-line message when a journal is there but cannot be
+// carried out; loadProject does this itself.
+bool recoverProjectFiles(const std::string& dataDirectory, const std::string& name, std::string& message);
+
 // Writes the file set for currentFileName into dataDirectory, all files
 // replaced together only when every one is complete. Does nothing (and
 // succeeds) when currentFileName is empty. On failure returns false with a
-// one-line message and the previous files are untouched.
+// one-line message and the previous files are untouched. The set is replaced
+// all or nothing through a journal, even when the process is stopped part
+// way (the next load or save finishes it).
 bool saveProject(const ProfileProject& project, std::string& message);
 
 // The contents of a file set already in memory, for reading without the file
@@ -41,6 +50,11 @@ struct ProjectFileContents {
 // fix-ups, the same messages; currentFileName is left as it is.
 bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
                          std::string& message);
+// The same with the caller's scratch project for the copy that is read into
+// (what it holds before and after does not matter): a caller loading many
+// sets saves making a whole project each time.
+bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
+                         std::string& message, ProfileProject& scratch);
 
 // One member of the file set as saveProject writes it: the extension
 // (".td", ".JG1" .. ".JGE", ".JK") and the bytes.

@@ -69,6 +69,9 @@ std::vector<std::string> listDataFiles(const std::string& dataDirectory) {
         std::string found = findPathNoCase(std::string_view(directory).substr(0, directory.size() - 1));
         if (!found.empty()) onDisk = found + "/";
     }
+    // A save that was stopped part way is finished first, so that a set it
+    // was creating is listed (or not) as a whole.
+    recoverDirectory(onDisk);
     std::vector<std::string> names;
     for (const std::string& file : listDirectory(onDisk)) {
         if (file.size() < namePrefix.size() + 4) continue;  // at least one character before ".td"

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "project/file_set_state.h"
+
 namespace tavik {
 
 // Capacities.
@@ -194,6 +196,7 @@ struct ProfileProject {
     std::string currentFileName;  // base name, no directory or extension
     float fileVersion = 0;        // 2.1, or 0 for the older layout
     std::string dataDirectory;    // prefix of data files, concatenated as it stands
+    FileSetState loadedFiles;     // the set as it was on disk when loaded or last saved
 
     // --- Row allocation counters ---
     int textRowsUsed = 0;

@@ -4,6 +4,9 @@
 #include "editors/data_editors.h"
 #include "project/data_files.h"
 #include "project/file_dialog.h"
+#include "project/file_set_state.h"
+#include "project/recovery_set.h"
+#include "platform/sjis.h"
 #include "project/profile_project.h"
 #include "shell/main_menu.h"
 #include "shell/plot_entry.h"
@@ -22,6 +25,56 @@ void reenter(Console& c, ShellState& shell, WorkSettings& work, ProfileProject& 
     project.dataDirectory = work.dataDirectory;
 }
 
+// The project's editing lock. When another copy holds it, says who and since
+// when and asks: y opens the project all the same (without the lock), any
+// other key goes back. False: go back.
+bool lockForEditing(Console& c, ShellState& shell, const std::string& dataDirectory, const std::string& name) {
+    LockHolder other;
+    std::string error;
+    if (lockProject(shell.editLock, dataDirectory, name, other, error) != LockResult::HeldByOther) return true;
+    setColour(c, kYellow, kBlack);
+    clearScreen(c);
+    moveCursor(c, 8, 3);
+    printText(c, projectInUseMessage(name, other));
+    moveCursor(c, 10, 3);
+    setColour(c, kWhite, kBlack);
+    printText(c, sjis(u8"同時に修正すると、後から保存した方が先の修正を消します。"));
+    moveCursor(c, 12, 3);
+    printText(c, sjis(u8"y : それでも開く      それ以外 : 戻る "));
+    std::string k = waitKey(c);
+    setColour(c, kYellow, kBlack);
+    clearScreen(c);
+    return k == "y" || k == "Y";
+}
+
+// A recovery set of the project left by a hang-up: offered with the time it
+// was written. y restores it (it stays until the project is saved), n
+// discards it. True: restore from `rescued`.
+bool offerRecovery(Console& c, const std::string& dataDirectory, const std::string& name, ProjectFileContents& rescued) {
+    std::string when;
+    if (!readRecoverySet(dataDirectory, name, rescued, when)) return false;
+    setColour(c, kYellow, kBlack);
+    clearScreen(c);
+    moveCursor(c, 8, 3);
+    printText(c, name + sjis(u8" の保存されていない修正が残っています。"));
+    moveCursor(c, 9, 3);
+    printText(c, "(" + when + sjis(u8" に書かれたもの)"));
+    moveCursor(c, 10, 3);
+    setColour(c, kWhite, kBlack);
+    printText(c, sjis(u8"端末が切れたか、終了させられたときの編集内容です。"));
+    moveCursor(c, 12, 3);
+    printText(c, sjis(u8"y : 復元する      n : 捨てる "));
+    for (;;) {
+        std::string k = waitKey(c);
+        if (k == "y" || k == "Y" || k == "n" || k == "N") {
+            setColour(c, kYellow, kBlack);
+            clearScreen(c);
+            if (k == "n" || k == "N") removeRecoverySet(dataDirectory, name);
+            return k == "y" || k == "Y";
+        }
+    }
+}
+
 }  // namespace
 
 bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfileProject& project, int& exitStatus) {
@@ -32,7 +85,17 @@ bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfilePr
         project.currentFileName = shell.commandLineFile;
     }
     std::string message;
-    if (!loadProject(project, c, message)) {
+    if (!isBatchRun(shell) && !project.currentFileName.empty() &&
+        !lockForEditing(c, shell, project.dataDirectory, project.currentFileName)) {
+        project.currentFileName.clear();
+        return true;  // back to the menu, nothing loaded
+    }
+    ProjectFileContents rescued;
+    const bool restore = !isBatchRun(shell) && !project.currentFileName.empty() &&
+                         offerRecovery(c, project.dataDirectory, project.currentFileName, rescued);
+    const std::string chosen = project.currentFileName;
+    if (!loadProject(project, c, message) && !restore) {
+        releaseFileLock(shell.editLock);
         // The project stays as it was. The editors are not entered: a save
         // from there could overwrite the file that could not be read.
         printLine(c, message);
@@ -43,6 +106,16 @@ bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfilePr
         printText(c, "Hit any key !!");
         waitKey(c);
         return true;
+    }
+    if (restore) {
+        // The edits kept by the hang-up over the set as loaded (whose state
+        // stays the one the save checks against).
+        if (project.currentFileName.empty() || !message.empty()) project.currentFileName = chosen;
+        if (!loadProjectContents(project, rescued, c, message)) {
+            printLine(c, message);
+            printText(c, "Hit any key !!");
+            waitKey(c);
+        }
     }
     if (!project.currentFileName.empty()) {
         shell.plotFileName = project.currentFileName;
@@ -56,6 +129,7 @@ bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfilePr
     }
     EditorSession session{c, project, shell.editorCursors, shell.dialogCursor, shell.plotFileName};
     settingsScreen(session);
+    releaseFileLock(shell.editLock);
     return true;
 }
 

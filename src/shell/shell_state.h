@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editors/data_editors.h"
+#include "platform/file_lock.h"
 #include "plot/plotting_menu.h"
 #include "shell/tavik_main.h"
 
@@ -21,6 +22,7 @@ struct ShellState {
     std::string plotFileName;       // base name of plot output files
     EditorCursors editorCursors;    // cursor positions of the editor screens
     PlotMenuState plotMenu;         // magnifications and destination, kept between plots
+    FileLock editLock;              // the project open for editing (none in batch runs)
 };
 
 // A command-line file makes the whole run a batch run.

@@ -11,6 +11,7 @@
 #include "platform/terminal_console.h"
 #include "plot/work_settings.h"
 #include "project/profile_project.h"
+#include "project/recovery_set.h"
 #include "shell/command_line.h"
 #include "shell/first_run.h"
 #include "shell/main_menu.h"
@@ -155,6 +156,11 @@ int tavikMain(int argc, char** argv) {
     Console console(*backend);
     int status = 0;
     std::string failure;
+    // Hung up or terminated in a full-screen run: the edits not yet saved are
+    // kept as the project's recovery set before the program ends.
+    int endSignal = 0;
+    bool lostTerminal = false;
+    if (!batch) armEndSignalRescue(true);
     try {
         printText(console, sjis(u8"ＴＡＶＩＫ Ver　") + shell.versionText);
         bool goOn = true;
@@ -164,14 +170,25 @@ int tavikMain(int argc, char** argv) {
             if (!goOn) endScreen(console);
         }
         if (goOn) status = runShell(console, shell, work, project);
+    } catch (const TerminalEndSignal& e) {
+        endSignal = e.signal;
     } catch (const ConsoleInputEnded& e) {
         failure = e.what();
         status = 1;
+        lostTerminal = !batch;
     } catch (const std::exception& e) {
         failure = std::string("tavik: internal error: ") + e.what();
         status = 70;
     }
+    if ((endSignal != 0 || lostTerminal) && hasUnsavedChanges(project) &&
+        (!project.currentFileName.empty() || !project.loadedFiles.prefix.empty())) {
+        std::string ignored;
+        writeRecoverySet(project, ignored);
+    }
+    releaseFileLock(shell.editLock);
     backend.reset();  // the terminal is given back before any last message
+    armEndSignalRescue(false);
+    if (endSignal != 0) endBySignal(endSignal);
     if (!failure.empty()) printPlainLine(failure);
     return status;
 }

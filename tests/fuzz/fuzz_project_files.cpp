@@ -59,12 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view in(reinterpret_cast<const char*>(data), size);
     ProjectFileContents files = splitMembers(in);
 
+    // One project and one scratch copy for every run, each run starting
+    // from the same fresh project: making a whole project (every table at
+    // full capacity) for each input would cost more than reading it.
+    static const ProfileProject fresh = [] {
+        ProfileProject p;
+        resetForStartup(p);
+        return p;
+    }();
+    static ProfileProject project, scratch;
     HeadlessConsole backend;
     Console console(backend);
-    ProfileProject project;
-    resetForStartup(project);
+    project = fresh;
     std::string message;
-    if (!loadProjectContents(project, files, console, message)) {
+    if (!loadProjectContents(project, files, console, message, scratch)) {
         // A refused set is reported, never silently.
         if (message.empty()) __builtin_trap();
         return 0;
@@ -77,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the writer produced must open again: a save that cannot be read
     // back would lose the user's work.
     ProjectFileContents again = asContents(written);
-    if (!loadProjectContents(project, again, console, message)) {
+    if (!loadProjectContents(project, again, console, message, scratch)) {
         std::fprintf(stderr, "the saved set does not load again: %s\n", message.c_str());
         __builtin_trap();
     }
@@ -87,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // saving it again gives the same bytes.
     std::vector<ProjectFile> second;
     if (!projectFileSet(project, second, message)) __builtin_trap();
-    if (!loadProjectContents(project, asContents(second), console, message)) __builtin_trap();
+    if (!loadProjectContents(project, asContents(second), console, message, scratch)) __builtin_trap();
     normaliseAfterLoad(project);
     std::vector<ProjectFile> third;
     if (!projectFileSet(project, third, message) || third.size() != second.size()) __builtin_trap();

@@ -132,8 +132,18 @@ TEST_F(PlottingMenu, DxfRunRemovesThePlotFileOnlyWhenTheConverterSucceeds) {
     useStandIns(0);
     ASSERT_EQ(menuWith({"D"}), PlotMenuResult::Draw);
     endOfRun(console, work, menu, out, t);
-    EXPECT_EQ(get(log), data + "tempplot.hpl\n");
+    // The converter reads the run's own plot file (in a directory of its
+    // own beside the plot files, gone after the run) and writes the DXF
+    // file beside the plot files.
+    const std::string args = get(log);
+    const std::string head = "-o\n" + data + "tempplot.dxf\n" + data + ".tempplot.";
+    EXPECT_EQ(args.substr(0, head.size()), head);
+    EXPECT_EQ(args.substr(args.size() - 14), "/tempplot.hpl\n");
+    EXPECT_EQ(args.size(), head.size() + 6 + 14);
+    const std::string ownPlot = args.substr(args.find(data + ".tempplot."), std::string::npos);
+    EXPECT_FALSE(exists(ownPlot.substr(0, ownPlot.size() - 14)));  // its directory
     EXPECT_FALSE(exists(data + "tempplot.hpl"));
+    EXPECT_EQ(dataFiles(), 1u);  // the preview only: the stand-in wrote no DXF
     EXPECT_EQ(menu.plotDestination, 0);
 
     useStandIns(3);

@@ -1,0 +1,353 @@
+// A save stopped at any of its file-system calls (the process killed there,
+// or hung up there) leaves a set that the next load reads as the whole old
+// set or the whole new one, never a mixture; the load leaves no temporary
+// or journal behind, and the next save goes through cleanly.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "console/console.h"
+#include "platform/files.h"
+#include "platform/headless_console.h"
+#include "platform/sjis.h"
+#include "project/data_files.h"
+#include "project/file_dialog.h"
+#include "project/profile_project.h"
+#include "project_test_files.h"
+
+namespace tavik {
+namespace {
+
+namespace fs = std::filesystem;
+using test::fixture;
+using test::FileMap;
+using test::snapshot;
+
+struct Scratch {
+    fs::path path;
+    Scratch() {
+        std::string t = (fs::temp_directory_path() / "tavik_journal_XXXXXX").string();
+        path = mkdtemp(t.data());
+    }
+    ~Scratch() { fs::remove_all(path); }
+    std::string prefix() const { return path.string() + "/"; }
+    void reset(const FileMap& files) const {
+        for (const auto& e : fs::directory_iterator(path)) fs::remove_all(e.path());
+        for (const auto& [name, bytes] : files) std::ofstream(path / name, std::ios::binary) << bytes;
+    }
+};
+
+const FileMap& roundSet() {
+    static const FileMap m = {{"round.td", fixture("round.td")},
+                              {"round.JG1", fixture("round.JG1")},
+                              {"round.JG2", fixture("round.JG2")},
+                              {"round.JK", fixture("round.JK")}};
+    return m;
+}
+
+// The round set with an edit in every member.
+ProfileProject editedProject(const std::string& directory) {
+    ProjectFileContents set;
+    set.name = "round";
+    set.mainFile = fixture("round.td");
+    set.groundLines[1] = fixture("round.JG1");
+    set.groundLines[2] = fixture("round.JG2");
+    set.decorationFile = fixture("round.JK");
+    ProfileProject p;
+    resetForStartup(p);
+    HeadlessConsole backend;
+    Console console(backend);
+    std::string message;
+    EXPECT_TRUE(loadProjectContents(p, set, console, message)) << toUtf8(message);
+    normaliseAfterLoad(p);
+    p.dataDirectory = directory;
+    p.currentFileName = "round";
+    p.datumLevel() = 12.5f;
+    p.groundHeight(1, 1) = 11;
+    p.groundHeight(2, 1) = 8;
+    p.decorationTexts(1, 1) = "x";
+    return p;
+}
+
+// Runs the save in a child that raises `sig` at its n-th file call.
+// Returns true when the child got there (false: the save had fewer calls).
+bool saveStoppedAt(const ProfileProject& project, int n, int sig) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(sig, SIG_DFL);
+        resetFileFaults();
+        fileFaults().stopAt = n;
+        fileFaults().stopSignal = sig;
+        std::string message;
+        bool ok = saveProject(project, message);
+        ::_exit(ok ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed without being stopped";
+        return false;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), sig);
+    return true;
+}
+
+bool hasJournal(const FileMap& m) {
+    for (const auto& [name, bytes] : m)
+        if (name.size() > 8 && name.substr(name.size() - 8) == ".journal") return true;
+    return false;
+}
+
+struct Start {
+    const char* name;
+    FileMap files;
+};
+
+void walk(int sig) {
+    Scratch dir;
+    const ProfileProject project = editedProject(dir.prefix());
+    // The whole new set, as a save that is not stopped writes it.
+    dir.reset({});
+    std::string message;
+    ASSERT_TRUE(saveProject(project, message)) << toUtf8(message);
+    const FileMap newSet = snapshot(dir.path);
+    ASSERT_EQ(newSet.size(), 4u);
+
+    FileMap withStranger = roundSet();
+    withStranger["notes.txt"] = "not ours\r\n";
+    const std::vector<Start> starts = {{"no set yet", {{"notes.txt", "not ours\r\n"}}}, {"the old set", withStranger}};
+    for (const Start& start : starts) {
+        FileMap whole = newSet;
+        whole["notes.txt"] = "not ours\r\n";
+        int stoppedInTheMiddle = 0, seenNew = 0, seenOld = 0;
+        int n = 1;
+        for (;; ++n) {
+            SCOPED_TRACE(std::string(start.name) + ", stopped at file call " + std::to_string(n));
+            dir.reset(start.files);
+            if (!saveStoppedAt(project, n, sig)) break;
+            const FileMap left = snapshot(dir.path);
+            if (hasJournal(left)) ++stoppedInTheMiddle;
+            // A hang-up waits until the renames are done: never a journal.
+            if (sig == SIGHUP) {
+                EXPECT_FALSE(hasJournal(left));
+            }
+
+            ProfileProject p;
+            resetForStartup(p);
+            p.dataDirectory = dir.prefix();
+            p.currentFileName = "round";
+            HeadlessConsole backend;
+            Console console(backend);
+            std::string m;
+            const FileMap after = [&] {
+                bool loaded = loadProject(p, console, m);
+                FileMap a = snapshot(dir.path);
+                if (start.files.count("round.td") == 0 && a.count("round.td") == 0) {
+                    EXPECT_FALSE(loaded);  // nothing there yet: still nothing
+                }
+                return a;
+            }();
+            // Whole old or whole new, and nothing else beside it.
+            if (after == whole) {
+                ++seenNew;
+            } else {
+                EXPECT_EQ(after, start.files);
+                ++seenOld;
+            }
+            // The next save goes through and leaves only the set.
+            ASSERT_TRUE(saveProject(project, m)) << toUtf8(m);
+            EXPECT_EQ(snapshot(dir.path), whole);
+        }
+        EXPECT_GT(n, 20) << "a save makes more file calls than that";
+        EXPECT_GT(seenOld, 0);
+        EXPECT_GT(seenNew, 0);
+        if (sig == SIGKILL) {
+            EXPECT_GT(stoppedInTheMiddle, 0) << "the walk never stopped a save in its renames";
+        }
+    }
+}
+
+TEST(CommitJournal, AKillAtEveryFileCallOfASaveLeavesTheWholeOldOrTheWholeNewSet) { walk(SIGKILL); }
+
+TEST(CommitJournal, AHangUpAtEveryFileCallOfASaveLeavesTheWholeOldOrTheWholeNewSet) { walk(SIGHUP); }
+
+// A journal stopped while it was being undone is finished as an undo; one
+// cut short (the process stopped while writing it) undoes the commit; stale
+// temporaries of the set go, those of other names and strangers stay.
+TEST(CommitJournal, RecoveryFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
+    Scratch dir;
+    const std::string d = dir.prefix();
+    const FileMap strangers = {{"notes.txt", "x"}, {".other.td.tmp123", "other set"}, {".round.td.tmpabc", "not ours"}};
+    struct Case {
+        const char* name;
+        FileMap files;
+        FileMap expected;
+    };
+    FileMap undoStarted = strangers;
+    undoStarted["round.td"] = "new td";        // already renamed
+    undoStarted[".round.td.tmp1.old"] = "old td";  // kept old file
+    undoStarted[".round.JG1.tmp2"] = "new jg1";    // not renamed yet
+    undoStarted["round.JG1"] = "old jg1";
+    undoStarted["round.JK"] = "new jk";  // a new member, renamed
+    undoStarted[".round.td.journal"] =
+        "tavik file set: undo\nB\t.round.td.tmp9\tround.td\t.round.td.tmp1.old\nK\t.round.JG1.tmp2\tround.JG1\t-\n"
+        "N\t.round.JK.tmp3\tround.JK\t-\nend\n";
+    FileMap undone = strangers;
+    undone["round.td"] = "old td";
+    undone["round.JG1"] = "old jg1";
+
+    FileMap torn = strangers;
+    torn["round.td"] = "old td";
+    torn[".round.td.tmp4"] = "new td";
+    torn[".round.JK.tmp5"] = "new jk";
+    torn[".round.td.journal"] = "tavik file set: commit\nN\t.round.JK.tmp5\tround.JK\t-\nB\t.round.td.tmp4\tround";
+    FileMap tornUndone = strangers;
+    tornUndone["round.td"] = "old td";
+
+    FileMap commit = strangers;
+    commit["round.td"] = "new td";  // renamed already
+    commit[".round.td.tmp7.old"] = "old td";
+    commit[".round.JG1.tmp8"] = "new jg1";
+    commit["round.JG1"] = "old jg1";
+    commit[".round.JG2.tmp44"] = "stale, from an earlier stop";
+    commit[".ROUND.JG3.tmp5.old"] = "stale, spelled otherwise";
+    commit[".round.td.journal"] =
+        "tavik file set: commit\nB\t.round.td.tmp6\tround.td\t.round.td.tmp7.old\nB\t.round.JG1.tmp8\tround.JG1\t-\nend\n";
+    FileMap committed = strangers;
+    committed["round.td"] = "new td";
+    committed["round.JG1"] = "new jg1";
+
+    for (const Case& c : {Case{"an undo stopped part way", undoStarted, undone},
+                          Case{"a journal cut short", torn, tornUndone},
+                          Case{"a commit stopped part way", commit, committed}}) {
+        SCOPED_TRACE(c.name);
+        dir.reset(c.files);
+        std::string message;
+        EXPECT_TRUE(recoverProjectFiles(d, "ROUND", message)) << toUtf8(message);
+        EXPECT_EQ(snapshot(dir.path), c.expected);
+        // Carried out once: a second recovery changes nothing.
+        EXPECT_TRUE(recoverProjectFiles(d, "round", message));
+        EXPECT_EQ(snapshot(dir.path), c.expected);
+    }
+
+    // The file dialog finishes a stopped commit that was creating a set, so
+    // the set is listed.
+    FileMap creating = {{".new.td.tmp1", "new td"},
+                        {".new.td.journal", "tavik file set: commit\nN\t.new.td.tmp1\tnew.td\t-\nend\n"}};
+    dir.reset(creating);
+    HeadlessConsole backend;
+    backend.pushKeys({keys::kReturn, "y"});
+    Console console(backend);
+    std::string name;
+    int cursor = 0;
+    fileSelectionDialog(console, kDialogLoad, name, cursor, d);
+    EXPECT_EQ(name, "new");
+    EXPECT_EQ(snapshot(dir.path), (FileMap{{"new.td", "new td"}}));
+
+    // A set with nothing to recover is not touched at all, not even opened
+    // for a lock: a read-only directory loads as before.
+    dir.reset(strangers);
+    fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
+    std::string message;
+    EXPECT_TRUE(recoverProjectFiles(d, "round", message));
+    fs::permissions(dir.path, fs::perms::owner_all);
+    EXPECT_EQ(snapshot(dir.path), strangers);
+}
+
+// A save while another process is in the middle of reading the set (stopped
+// with SIGSTOP before each of its member reads in turn, then let go) waits
+// for the read to end: the load reads the whole old set, never the members
+// it had not read yet from the new one.
+TEST(CommitJournal, ASaveDuringAnotherProcesssLoadWaitsForIt) {
+    Scratch dir;
+    const ProfileProject project = editedProject(dir.prefix());
+    auto loadedForm = [&]() {
+        ProfileProject p;
+        resetForStartup(p);
+        p.dataDirectory = dir.prefix();
+        p.currentFileName = "round";
+        HeadlessConsole backend;
+        Console console(backend);
+        std::string m;
+        if (!loadProject(p, console, m)) return std::string("refused: ") + m;
+        std::vector<ProjectFile> files;
+        projectFileSet(p, files, m);
+        std::string all;
+        for (const ProjectFile& f : files) all += f.extension + "\n" + f.contents;
+        return all;
+    };
+    dir.reset(roundSet());
+    const std::string oldForm = loadedForm();
+    std::string message;
+    ASSERT_TRUE(saveProject(project, message));
+    const FileMap newSet = snapshot(dir.path);
+    const std::string newForm = loadedForm();
+    ASSERT_NE(oldForm, newForm);
+
+    for (int n = 2; n <= 4; ++n) {  // before the read of the 2nd, 3rd and 4th member
+        SCOPED_TRACE("the load stopped before its read " + std::to_string(n));
+        dir.reset(roundSet());
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        pid_t loader = ::fork();
+        if (loader == 0) {
+            ::close(pipeFds[0]);
+            resetFileFaults();
+            fileFaults().stopAt = n;
+            fileFaults().stopSignal = SIGSTOP;
+            const std::string form = loadedForm();
+            const char verdict = form == oldForm ? 'o' : form == newForm ? 'n' : 'x';
+            [[maybe_unused]] ssize_t w = ::write(pipeFds[1], &verdict, 1);
+            ::_exit(0);
+        }
+        ::close(pipeFds[1]);
+        int status = 0;
+        ::waitpid(loader, &status, WUNTRACED);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        pid_t saver = ::fork();
+        if (saver == 0) {
+            std::string m;
+            ::_exit(saveProject(project, m) ? 0 : 3);
+        }
+        ::usleep(50000);  // the save gets going (and waits) while the load is stopped
+        ::kill(loader, SIGCONT);
+        char verdict = '?';
+        EXPECT_EQ(::read(pipeFds[0], &verdict, 1), 1);
+        ::close(pipeFds[0]);
+        ::waitpid(loader, &status, 0);
+        ::waitpid(saver, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(verdict, 'o') << "the load read a mixture (x) or the new set (n)";
+        EXPECT_EQ(snapshot(dir.path), newSet);  // and the save went through after it
+    }
+}
+
+// The program's own files beside a set (journal, lock, recovery set, kept
+// plot file, temporaries) are never listed by the file dialog as projects.
+TEST(CommitJournal, TheDialogListsNoneOfTheProgramsOwnFiles) {
+    Scratch dir;
+    dir.reset({{"SAMPLE.td", "main"},
+               {".SAMPLE.td.lock", "root\thost\t1\t2026-12-21 09:00\n"},
+               {".SAMPLE.td.recover", "tavik recovery set 1\n"},
+               {".SAMPLE.hpl.spare", "IN;"},
+               {".SAMPLE.td.tmp123456", "x"},
+               {".SAMPLE.td.tmp1.old", "x"},
+               {".SAMPLE.hpl.tmp77", "x"}});
+    HeadlessConsole backend;
+    backend.pushKeys({keys::kRight, keys::kRight, keys::kReturn, "y"});
+    Console console(backend);
+    std::string name;
+    int cursor = 0;
+    fileSelectionDialog(console, kDialogLoad, name, cursor, dir.prefix());
+    EXPECT_EQ(name, "SAMPLE");  // the only entry: the cursor cannot move off it
+    EXPECT_EQ(cursor, 1);
+}
+
+}  // namespace
+}  // namespace tavik
