@@ -135,10 +135,11 @@ JwcTextTypes characterSettingsFrom(Console& console, const std::string& shownPat
 }
 
 JwcConversionResult convertHpglToJwc(Console& console, std::string_view basePath, float magnification,
-                                     std::string_view homeDirectory, bool labelsSpanLines) {
+                                     std::string_view homeDirectory, bool labelsSpanLines,
+                                     std::string_view shownBase) {
     setColour(console, 3);
     std::string base = inputBase(basePath);
-    std::string shownInput = "[" + base + ".hpl]";
+    std::string shownInput = "[" + (shownBase.empty() ? base : inputBase(shownBase)) + ".hpl]";
     std::string input = namePart(base).empty() ? std::string() : findPathNoCase(base + ".HPL");
     if (input.empty() || !fileExistsNoCase(input)) return failure(console, shownInput + sjis(u8"  が見つからない。"));
 

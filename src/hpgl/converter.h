@@ -37,9 +37,12 @@ JwcTextTypes characterSettingsFrom(Console& console, const std::string& shownPat
 // file's own name is cut off (a "." in a directory name is left alone). `labelsSpanLines` on: a label continues over lines until "PU"
 // (what the plot output writes); off: a label ends with its line.
 // The .jwc file is written completely under a temporary name and renamed into
-// place, so a failure never leaves a partial file.
+// place, so a failure never leaves a partial file. `shownBase`, when given,
+// is the name the messages give the plot file (basePath being a copy of it
+// that the user does not know).
 JwcConversionResult convertHpglToJwc(Console& console, std::string_view basePath, float magnification,
-                                     std::string_view homeDirectory, bool labelsSpanLines = true);
+                                     std::string_view homeDirectory, bool labelsSpanLines = true,
+                                     std::string_view shownBase = {});
 
 // The home directory for a converter run on its own: the directory in which
 // WAKU.MEM is found along the search path ("" for the current directory and

@@ -223,6 +223,14 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
     bool wasFile = out.sinkKind == SinkKind::File;
     bool written = closeSink(out, error);
     if (!written) {
+        // A D or J plot is written in a directory of the run's own: the
+        // user knows the file by its name in the data directory.
+        if (!menu.privateDirectory.empty()) {
+            const std::string own = pathForWriting(menu.privateDirectory + namePart(plotFilePath(work, menu, ".hpl")));
+            const std::string shown = pathForWriting(plotFilePath(work, menu, ".hpl"));
+            for (std::size_t at = error.find(own); at != std::string::npos; at = error.find(own, at + shown.size()))
+                error.replace(at, own.size(), shown);
+        }
         notes.push_back(error);
         failed = true;
     }
@@ -290,7 +298,7 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
     } else if (destination == 2) {
         JwcConversionResult r = convertHpglToJwc(console, privateDirectory.empty() ? plotFilePath(work, menu, "")
                                                                                    : ownPlot.substr(0, ownPlot.size() - 4),
-                                                 1, work.homeDirectory, true);
+                                                 1, work.homeDirectory, true, plotFilePath(work, menu, ""));
         if (r.ok) {
             moveResult(".jwc");
         } else {

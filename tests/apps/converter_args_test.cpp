@@ -20,7 +20,7 @@ struct ArgumentCase {
 // Bad arguments: status 2, one line naming what is wrong, then the usage.
 const ArgumentCase kCases[] = {
     {"sorvak", "--help", 0, "usage: sorvak FILE[.hpl] [-m MAGNIFICATION]"},
-    {"tavkdxf", "--help", 0, "usage: tavkdxf FILE[.hpl]"},
+    {"tavkdxf", "--help", 0, "usage: tavkdxf FILE[.hpl] [-o FILE.dxf]"},
     {"hpglp", "--help", 0, "usage: hpglp [-printer=N] [-o FILE.pdf|FILE.svg|FILE.png [--dpi N]] FILE[.hpl]"},
     {"sorvak", "-h", 0, "usage: sorvak FILE[.hpl] [-m MAGNIFICATION]"},
     // What all three refuse alike.

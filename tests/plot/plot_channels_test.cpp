@@ -135,7 +135,7 @@ TEST_F(FrameFileOnDisk, AFailedWriteIsReportedAtClose) {
     EXPECT_FALSE(closeSink(out, error));
     resetFileFaults();
     EXPECT_EQ(error, "cannot write " + data + "A.hpl: " + std::strerror(EIO));
-    EXPECT_EQ(get(data + "A.hpl"), "IN;\r\n");
+    EXPECT_FALSE(exists(data + "A.hpl"));
     // The next plot file is written whole again.
     ASSERT_TRUE(openFileOutput(out, data + "A.hpl", error)) << error;
     writeRecord(out, "IN;");

@@ -179,6 +179,10 @@ TEST_F(PlottingMenu, JwcRunConvertsAndRemovesThePlotFile) {
     EXPECT_TRUE(exists(data + "tempplot.jwc"));
     EXPECT_FALSE(exists(data + "tempplot.hpl"));
     EXPECT_EQ(menu.plotDestination, 0);
+    // The run converts a plot file of its own, but names the user's.
+    EXPECT_NE(keys.transcript.find("[" + data + "tempplot.hpl]" + sjis(u8"  を [ 1 ]倍で 変換中")), std::string::npos)
+        << toUtf8(keys.transcript);
+    EXPECT_EQ(keys.transcript.find("/.tempplot."), std::string::npos) << toUtf8(keys.transcript);
 }
 
 // A plot file whose writing failed is kept for the user to look at and never
@@ -195,7 +199,7 @@ TEST_F(PlottingMenu, APlotWhoseWriteFailedIsNotConverted) {
         resetFileFaults();
         EXPECT_EQ(end.exitStatus, 0);
         EXPECT_FALSE(exists(log)) << "a converter ran";
-        EXPECT_TRUE(exists(data + "tempplot.hpl"));
+        EXPECT_FALSE(exists(data + "tempplot.hpl"));
         EXPECT_FALSE(exists(data + "tempplot.jwc"));
         EXPECT_NE(keys.transcript.find("cannot write " + data + "tempplot.hpl: "), std::string::npos)
             << toUtf8(keys.transcript);
