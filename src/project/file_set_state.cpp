@@ -96,11 +96,14 @@ std::vector<std::string> membersChangedSinceLoad(const ProfileProject& project) 
             if (m.extension == f.extension) was = &m;
         if (!was) continue;
         MemberState now = memberStateOf(prefix + f.extension, f.extension);
-        bool differs = now.present != was->present ||
-                       (now.present && (now.size != was->size || now.modified != was->modified));
-        if (!differs && now.present && was->digestKnown) {
+        // The bytes decide where they were read: a member another copy wrote
+        // again unchanged loses nothing when it is overwritten (and a coarse
+        // or skewed clock on a shared folder cannot hide a change).
+        bool differs = now.present != was->present || (now.present && now.size != was->size);
+        if (!differs && now.present) {
             std::uint64_t digest = 0;
-            differs = !digestOf(prefix + f.extension, digest) || digest != was->digest;
+            differs = was->digestKnown ? !digestOf(prefix + f.extension, digest) || digest != was->digest
+                                       : now.modified != was->modified;
         }
         if (differs) {
             std::string found = findPathNoCase(prefix + f.extension);

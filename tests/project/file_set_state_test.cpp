@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -104,9 +105,16 @@ TEST(SaveCheck, MembersChangedOnDiskSinceTheLoadAreNamed) {
     ProfileProject p = loaded(dir.prefix());
     EXPECT_EQ(membersChangedSinceLoad(p), std::vector<std::string>{});
 
-    // The same bytes rewritten (a new modification time) count as a change;
-    // so do other bytes of the same size under the old time, a removed
-    // member, and a member the save would write that someone else made.
+    // The same bytes written again (another copy's save of a member it did
+    // not change, a new modification time) are no change: overwriting them
+    // loses nothing.
+    test::writeBytes(dir.path / "round.JG1", fixture("round.JG1"));
+    struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 100, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path / "round.JG1").c_str(), later, 0), 0);
+    EXPECT_EQ(membersChangedSinceLoad(p), std::vector<std::string>{});
+
+    // Other bytes of the same size under the old time are a change; so are a
+    // removed member and a member the save would write that someone else made.
     struct stat st {};
     ASSERT_EQ(::stat((dir.path / "round.JG2").c_str(), &st), 0);
     std::string jg2 = fixture("round.JG2");
