@@ -92,18 +92,20 @@ std::string tempNameFor(const std::string& path) {
     return dir + "." + name + ".tmp" + std::to_string(r % 1000000);
 }
 
-// Writes all of `contents` to a new file; false + reason on failure.
-bool writeNewFile(const std::string& path, std::string_view contents, std::string& error) {
+// Writes all of `contents` to a new file; false + reason on failure, which
+// names `shownAs` (the user's file a temporary stands for), else `path`.
+bool writeNewFile(const std::string& path, std::string_view contents, std::string& error, const std::string& shownAs = {}) {
+    const std::string& named = shownAs.empty() ? path : shownAs;
     step();
     int fd = ::open(osPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = reason(u8" を作成できません", path, errno);
+        error = reason(u8" を作成できません", named, errno);
         return false;
     }
     if (faultHit(g_faults.writes, g_faults.failWriteAt)) {
         ::close(fd);
         ::unlink(osPath(path).c_str());
-        error = reason(u8" に書き込めません", path, EIO);
+        error = reason(u8" に書き込めません", named, EIO);
         return false;
     }
     const char* p = contents.data();
@@ -116,7 +118,7 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
             int e = errno;
             ::close(fd);
             ::unlink(osPath(path).c_str());
-            error = reason(u8" に書き込めません", path, e);
+            error = reason(u8" に書き込めません", named, e);
             return false;
         }
         p += n;
@@ -126,7 +128,7 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
     if (::close(fd) != 0) {
         int e = errno;
         ::unlink(osPath(path).c_str());
-        error = reason(u8" に書き込めません", path, e);
+        error = reason(u8" に書き込めません", named, e);
         return false;
     }
     return true;
@@ -445,7 +447,7 @@ bool writeJournal(const std::string& path, const Journal& j, std::string& error)
     step();
     int fd = ::open(osPath(temp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = reason(u8" を作成できません", temp, errno);
+        error = reason(u8" を作成できません", path, errno);
         return false;
     }
     step();
@@ -745,7 +747,7 @@ bool AtomicFileSet::commit(std::string& error) {
     for (std::size_t f = 0; f < files_.size(); ++f) {
         const std::string& target = targets[f];
         std::string temp = tempNameFor(target);
-        if (!writeNewFile(temp, files_[f].second, error)) {
+        if (!writeNewFile(temp, files_[f].second, error, target)) {
             for (const auto& s : staged) ::unlink(osPath(s.first).c_str());
             return false;
         }
@@ -787,7 +789,7 @@ bool AtomicFileSet::commit(std::string& error) {
             struct stat st;
             if (!kept && ::stat(osPath(staged[i].second).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
                 std::string old;
-                if (!readWholeFile(staged[i].second, old, error) || !writeNewFile(b, old, error)) {
+                if (!readWholeFile(staged[i].second, old, error) || !writeNewFile(b, old, error, staged[i].second)) {
                     for (const auto& s : staged) ::unlink(osPath(s.first).c_str());
                     dropBackups();
                     return false;

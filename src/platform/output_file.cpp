@@ -38,7 +38,7 @@ bool openOutputFile(const std::string& path, OutputFile& file, std::string& erro
         if (file.fd >= 0) return true;
         if (errno != EEXIST) break;
     }
-    error = reasonFor(u8" を作成できません", file.temporary, errno);
+    error = reasonFor(u8" を作成できません", path, errno);
     file.temporary.clear();
     return false;
 }
@@ -48,7 +48,7 @@ bool writeOutputFile(OutputFile& file, std::string_view bytes) {
     FileFaults& faults = fileFaults();
     if (++faults.writes == faults.failWriteAt) {
         file.failed = true;
-        file.error = reasonFor(u8" に書き込めません", file.temporary, EIO);
+        file.error = reasonFor(u8" に書き込めません", file.path, EIO);
         return false;
     }
     while (!bytes.empty()) {
@@ -56,7 +56,7 @@ bool writeOutputFile(OutputFile& file, std::string_view bytes) {
         if (n < 0) {
             if (errno == EINTR) continue;
             file.failed = true;
-            file.error = reasonFor(u8" に書き込めません", file.temporary, errno);
+            file.error = reasonFor(u8" に書き込めません", file.path, errno);
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -78,7 +78,7 @@ bool commitOutputFile(OutputFile& file, std::string& error) {
         return false;
     }
     if (::fsync(file.fd) != 0 || ::close(file.fd) != 0) {
-        error = reasonFor(u8" に書き込めません", file.temporary, errno);
+        error = reasonFor(u8" に書き込めません", file.path, errno);
         file.fd = -1;
         abandonOutputFile(file);
         return false;
