@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/plain_console.h"
+#include "platform/sjis.h"
 
 namespace tavik {
 namespace {
@@ -508,12 +510,13 @@ HpglProgram compileHpgl(std::string_view bytes, bool labelsSpanLines) {
 bool readHpglFile(const std::string& path, bool labelsSpanLines, HpglProgram& program, std::string& error) {
     FileFaults& faults = fileFaults();
     if (++faults.reads == faults.failReadAt) {
-        error = "cannot read " + path + ": " + std::strerror(EIO);
+        error = path + sjis(u8" を読み込めません: ") + systemErrorText(EIO);
         return false;
     }
     int fd = ::open(systemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+        const int e = errno;
+        error = path + sjis(u8" を開けません: ") + systemErrorText(e);
         return false;
     }
     HpglCompiler c(labelsSpanLines);
@@ -522,7 +525,8 @@ bool readHpglFile(const std::string& path, bool labelsSpanLines, HpglProgram& pr
         ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = "cannot read " + path + ": " + std::strerror(errno);
+            const int e = errno;
+            error = path + sjis(u8" を読み込めません: ") + systemErrorText(e);
             ::close(fd);
             return false;
         }

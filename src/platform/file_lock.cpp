@@ -11,6 +11,8 @@
 #include <ctime>
 
 #include "platform/files.h"
+#include "platform/plain_console.h"
+#include "platform/sjis.h"
 
 namespace tavik {
 namespace {
@@ -94,7 +96,8 @@ LockResult takeFileLock(FileLock& lock, std::string_view path, LockHolder& other
     for (int attempt = 0; attempt < 5; ++attempt) {
         int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) {
-            error = "cannot create " + std::string(path) + ": " + std::strerror(errno);
+            const int e = errno;
+            error = std::string(path) + sjis(u8" を作成できません: ") + systemErrorText(e);
             return LockResult::Unavailable;
         }
         if (!lockWhole(fd)) {
@@ -107,7 +110,7 @@ LockResult takeFileLock(FileLock& lock, std::string_view path, LockHolder& other
                 return LockResult::HeldByOther;
             }
             ::close(fd);
-            error = "cannot lock " + std::string(path) + ": " + std::strerror(e);
+            error = std::string(path) + sjis(u8" をロックできません: ") + systemErrorText(e);
             return LockResult::Unavailable;
         }
         // The file may have been removed by its last holder between our open
@@ -125,7 +128,7 @@ LockResult takeFileLock(FileLock& lock, std::string_view path, LockHolder& other
         lock.path = std::string(path);
         return LockResult::Taken;
     }
-    error = "cannot lock " + std::string(path);
+    error = std::string(path) + sjis(u8" をロックできません");
     return LockResult::Unavailable;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "platform/plain_console.h"
 #include "platform/sjis.h"
 
 #include <dirent.h>
@@ -62,8 +63,10 @@ bool existsExact(const std::string& p) {
     return ::lstat(osPath(p).c_str(), &st) == 0;
 }
 
-std::string reason(const std::string& what, const std::string& path, int err) {
-    return what + " " + path + ": " + std::strerror(err);
+// "<path><what>: <the system's reason>", in Japanese like every screen of
+// the program, the reason in the locale's language (Japanese under ja_JP).
+std::string reason(const char8_t* what, const std::string& path, int err) {
+    return path + sjis(what) + ": " + systemErrorText(err);
 }
 
 bool faultHit(int& counter, int failAt) {
@@ -89,18 +92,20 @@ std::string tempNameFor(const std::string& path) {
     return dir + "." + name + ".tmp" + std::to_string(r % 1000000);
 }
 
-// Writes all of `contents` to a new file; false + reason on failure.
-bool writeNewFile(const std::string& path, std::string_view contents, std::string& error) {
+// Writes all of `contents` to a new file; false + reason on failure, which
+// names `shownAs` (the user's file a temporary stands for), else `path`.
+bool writeNewFile(const std::string& path, std::string_view contents, std::string& error, const std::string& shownAs = {}) {
+    const std::string& named = shownAs.empty() ? path : shownAs;
     step();
     int fd = ::open(osPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = reason("cannot create", path, errno);
+        error = reason(u8" を作成できません", named, errno);
         return false;
     }
     if (faultHit(g_faults.writes, g_faults.failWriteAt)) {
         ::close(fd);
         ::unlink(osPath(path).c_str());
-        error = reason("cannot write", path, EIO);
+        error = reason(u8" に書き込めません", named, EIO);
         return false;
     }
     const char* p = contents.data();
@@ -113,7 +118,7 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
             int e = errno;
             ::close(fd);
             ::unlink(osPath(path).c_str());
-            error = reason("cannot write", path, e);
+            error = reason(u8" に書き込めません", named, e);
             return false;
         }
         p += n;
@@ -123,7 +128,7 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
     if (::close(fd) != 0) {
         int e = errno;
         ::unlink(osPath(path).c_str());
-        error = reason("cannot write", path, e);
+        error = reason(u8" に書き込めません", named, e);
         return false;
     }
     return true;
@@ -138,7 +143,7 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
 bool exchangeInto(const std::string& from, const std::string& to, std::string& error, const std::string& keepOldAs = {}) {
     step();
     if (faultHit(g_faults.renames, g_faults.failRenameAt)) {
-        error = reason("cannot replace", to, EIO);
+        error = reason(u8" を置き換えられません", to, EIO);
         return false;
     }
     if (::renameat2(AT_FDCWD, osPath(from).c_str(), AT_FDCWD, osPath(to).c_str(), RENAME_EXCHANGE) == 0) {
@@ -148,7 +153,7 @@ bool exchangeInto(const std::string& from, const std::string& to, std::string& e
         return true;
     }
     if (::rename(osPath(from).c_str(), osPath(to).c_str()) != 0) {
-        error = reason("cannot replace", to, errno);
+        error = reason(u8" を置き換えられません", to, errno);
         return false;
     }
     return true;
@@ -157,11 +162,11 @@ bool exchangeInto(const std::string& from, const std::string& to, std::string& e
 bool renameInto(const std::string& from, const std::string& to, std::string& error) {
     step();
     if (faultHit(g_faults.renames, g_faults.failRenameAt)) {
-        error = reason("cannot replace", to, EIO);
+        error = reason(u8" を置き換えられません", to, EIO);
         return false;
     }
     if (::rename(osPath(from).c_str(), osPath(to).c_str()) != 0) {
-        error = reason("cannot replace", to, errno);
+        error = reason(u8" を置き換えられません", to, errno);
         return false;
     }
     return true;
@@ -284,11 +289,11 @@ std::vector<std::string> listDirectory(std::string_view directory) {
 bool readWholeFile(std::string_view path, std::string& contents, std::string& error) {
     std::string p = findPathNoCase(path);
     if (p.empty()) {
-        error = reason("cannot open", nativePath(path), ENOENT);
+        error = reason(u8" を開けません", nativePath(path), ENOENT);
         return false;
     }
     if (faultHit(g_faults.reads, g_faults.failReadAt)) {
-        error = reason("cannot read", p, EIO);
+        error = reason(u8" を読み込めません", p, EIO);
         return false;
     }
     step();
@@ -298,7 +303,7 @@ bool readWholeFile(std::string_view path, std::string& contents, std::string& er
     }
     int fd = ::open(osPath(p).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = reason("cannot open", p, errno);
+        error = reason(u8" を開けません", p, errno);
         return false;
     }
     // Read straight into the string, sized once from the file's length (and
@@ -316,7 +321,7 @@ bool readWholeFile(std::string_view path, std::string& contents, std::string& er
             int e = errno;
             ::close(fd);
             contents.clear();
-            error = reason("cannot read", p, e);
+            error = reason(u8" を読み込めません", p, e);
             return false;
         }
         if (n == 0) break;
@@ -442,7 +447,7 @@ bool writeJournal(const std::string& path, const Journal& j, std::string& error)
     step();
     int fd = ::open(osPath(temp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = reason("cannot create", temp, errno);
+        error = reason(u8" を作成できません", path, errno);
         return false;
     }
     step();
@@ -472,11 +477,11 @@ bool writeJournal(const std::string& path, const Journal& j, std::string& error)
     }
     if (!ok) {
         ::unlink(osPath(temp).c_str());
-        error = reason("cannot write", path, e);
+        error = reason(u8" に書き込めません", path, e);
         return false;
     }
     if (!syncDirectory(directoryPart(path))) {
-        error = reason("cannot write", path, errno);
+        error = reason(u8" に書き込めません", path, errno);
         return false;
     }
     return true;
@@ -494,7 +499,7 @@ bool carryOut(const std::string& journalPath, const Journal& j, std::string& err
             if (!existsExact(dir + e.temp)) continue;  // renamed already
             step();
             if (::rename(osPath(dir + e.temp).c_str(), osPath(dir + e.target).c_str()) != 0) {
-                error = reason("cannot replace", dir + e.target, errno);
+                error = reason(u8" を置き換えられません", dir + e.target, errno);
                 ok = false;
             }
         }
@@ -506,7 +511,7 @@ bool carryOut(const std::string& journalPath, const Journal& j, std::string& err
                 // link names the same file and the rename does nothing.)
                 step();
                 if (::rename(osPath(dir + e.kept).c_str(), osPath(dir + e.target).c_str()) != 0) {
-                    error = reason("cannot replace", dir + e.target, errno);
+                    error = reason(u8" を置き換えられません", dir + e.target, errno);
                     ok = false;
                 }
             } else if (e.kind == 'N' && !existsExact(dir + e.temp)) {
@@ -624,7 +629,7 @@ int createTemporaryBeside(std::string_view path, std::string& temporary, std::st
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
     }
-    error = reason("cannot create", target, errno);
+    error = reason(u8" を作成できません", target, errno);
     temporary.clear();
     return -1;
 }
@@ -670,7 +675,7 @@ bool makePrivateDirectory(std::string_view path, std::string& directory, std::st
     std::string p = nativePath(path);
     std::string pattern = osPath(directoryPart(p) + "." + namePart(p) + ".XXXXXX");
     if (::mkdtemp(pattern.data()) == nullptr) {
-        error = reason("cannot create", directoryPart(p) + "." + namePart(p) + ".XXXXXX", errno);
+        error = reason(u8" を作成できません", directoryPart(p) + "." + namePart(p) + ".XXXXXX", errno);
         return false;
     }
     directory = programName(pattern) + "/";
@@ -742,7 +747,7 @@ bool AtomicFileSet::commit(std::string& error) {
     for (std::size_t f = 0; f < files_.size(); ++f) {
         const std::string& target = targets[f];
         std::string temp = tempNameFor(target);
-        if (!writeNewFile(temp, files_[f].second, error)) {
+        if (!writeNewFile(temp, files_[f].second, error, target)) {
             for (const auto& s : staged) ::unlink(osPath(s.first).c_str());
             return false;
         }
@@ -760,7 +765,7 @@ bool AtomicFileSet::commit(std::string& error) {
         if (dfd >= 0) ::close(dfd);
         if (rc != 0) {
             for (const auto& st : staged) ::unlink(osPath(st.first).c_str());
-            error = reason("cannot write", staged.front().second, e);
+            error = reason(u8" に書き込めません", staged.front().second, e);
             return false;
         }
     }
@@ -784,7 +789,7 @@ bool AtomicFileSet::commit(std::string& error) {
             struct stat st;
             if (!kept && ::stat(osPath(staged[i].second).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
                 std::string old;
-                if (!readWholeFile(staged[i].second, old, error) || !writeNewFile(b, old, error)) {
+                if (!readWholeFile(staged[i].second, old, error) || !writeNewFile(b, old, error, staged[i].second)) {
                     for (const auto& s : staged) ::unlink(osPath(s.first).c_str());
                     dropBackups();
                     return false;

@@ -9,12 +9,15 @@
 #include <ctime>
 
 #include "platform/files.h"
+#include "platform/plain_console.h"
+#include "platform/sjis.h"
 
 namespace tavik {
 namespace {
 
-std::string reasonFor(const std::string& what, const std::string& path, int err) {
-    return what + " " + path + ": " + std::strerror(err);
+// "<path><what>: <the system's reason>", as the file layer words it.
+std::string reasonFor(const char8_t* what, const std::string& path, int err) {
+    return path + sjis(what) + ": " + systemErrorText(err);
 }
 
 std::string temporaryFor(const std::string& path) {
@@ -35,7 +38,7 @@ bool openOutputFile(const std::string& path, OutputFile& file, std::string& erro
         if (file.fd >= 0) return true;
         if (errno != EEXIST) break;
     }
-    error = reasonFor("cannot create", file.temporary, errno);
+    error = reasonFor(u8" を作成できません", path, errno);
     file.temporary.clear();
     return false;
 }
@@ -45,7 +48,7 @@ bool writeOutputFile(OutputFile& file, std::string_view bytes) {
     FileFaults& faults = fileFaults();
     if (++faults.writes == faults.failWriteAt) {
         file.failed = true;
-        file.error = reasonFor("cannot write", file.temporary, EIO);
+        file.error = reasonFor(u8" に書き込めません", file.path, EIO);
         return false;
     }
     while (!bytes.empty()) {
@@ -53,7 +56,7 @@ bool writeOutputFile(OutputFile& file, std::string_view bytes) {
         if (n < 0) {
             if (errno == EINTR) continue;
             file.failed = true;
-            file.error = reasonFor("cannot write", file.temporary, errno);
+            file.error = reasonFor(u8" に書き込めません", file.path, errno);
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -70,12 +73,12 @@ void abandonOutputFile(OutputFile& file) {
 
 bool commitOutputFile(OutputFile& file, std::string& error) {
     if (file.failed || file.fd < 0) {
-        error = file.error.empty() ? reasonFor("cannot write", file.path, EIO) : file.error;
+        error = file.error.empty() ? reasonFor(u8" に書き込めません", file.path, EIO) : file.error;
         abandonOutputFile(file);
         return false;
     }
     if (::fsync(file.fd) != 0 || ::close(file.fd) != 0) {
-        error = reasonFor("cannot write", file.temporary, errno);
+        error = reasonFor(u8" に書き込めません", file.path, errno);
         file.fd = -1;
         abandonOutputFile(file);
         return false;
@@ -88,7 +91,7 @@ bool commitOutputFile(OutputFile& file, std::string& error) {
     else if (::rename(systemPath(file.temporary).c_str(), systemPath(file.path).c_str()) != 0)
         e = errno;
     if (e != 0) {
-        error = reasonFor("cannot replace", file.path, e);
+        error = reasonFor(u8" を置き換えられません", file.path, e);
         abandonOutputFile(file);
         return false;
     }

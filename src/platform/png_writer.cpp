@@ -9,6 +9,7 @@
 #include <csetjmp>
 
 #include "platform/files.h"
+#include "platform/sjis.h"
 
 namespace tavik {
 namespace {
@@ -38,13 +39,13 @@ bool encodePng(const Raster& raster, std::string& pngBytes, std::string& error) 
     pngBytes.clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, reportError, ignoreWarning);
     if (!png) {
-        error = "PNG: out of memory";
+        error = sjis(u8"PNG: メモリが足りません");
         return false;
     }
     png_infop info = png_create_info_struct(png);
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        error = "PNG: out of memory";
+        error = sjis(u8"PNG: メモリが足りません");
         return false;
     }
     PngSink sink{&pngBytes};

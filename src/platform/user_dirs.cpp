@@ -18,7 +18,10 @@
 namespace tavik {
 namespace {
 
-std::string reason(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+// "<path><what>: <the system's reason>", as the file layer words it.
+std::string reason(std::string_view path, const char8_t* what, int err) {
+    return nativePath(path) + sjis(what) + ": " + systemErrorText(err);
+}
 
 bool writeAll(int fd, std::string_view bytes) {
     std::size_t done = 0;
@@ -101,7 +104,7 @@ bool createFileIfMissing(std::string_view path, std::string_view contents, bool&
     std::string temp = systemPath(directoryPart(nativePath(path))) + ".tavik-new-XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        error = reason("cannot create a file in the directory of " + target, errno);
+        error = reason(path, u8" を作成できません", errno);
         return false;
     }
     bool ok = writeAll(fd, contents) && ::fsync(fd) == 0;
@@ -126,7 +129,7 @@ bool createFileIfMissing(std::string_view path, std::string_view contents, bool&
         }
     }
     ::unlink(temp.c_str());
-    if (!ok) error = reason("cannot write " + target, err);
+    if (!ok) error = reason(path, u8" に書き込めません", err);
     return ok;
 }
 
@@ -135,7 +138,8 @@ bool createDirectories(std::string_view path, std::string& error) {
     const std::filesystem::path p(systemPath(nativePath(path)));
     std::filesystem::create_directories(p, ec);
     if (std::filesystem::is_directory(p)) return true;
-    error = "cannot create the directory " + p.string() + (ec ? ": " + ec.message() : std::string(": a file is in the way"));
+    error = sjis(u8"ディレクトリ ") + nativePath(path) + sjis(u8" を作成できません: ") +
+            (ec ? systemErrorText(ec.value()) : sjis(u8"同じ名前のファイルがあります"));
     return false;
 }
 

@@ -28,7 +28,7 @@ void writeToFile(PlotOutput& out, const char* bytes, std::size_t size) {
     if (out.writeFailed || out.fileDescriptor < 0) return;
     if (writeFaultHit()) {
         out.writeFailed = true;
-        out.writeError = "cannot write " + out.sinkPath + ": " + std::strerror(EIO);
+        out.writeError = out.sinkPath + sjis(u8" に書き込めません: ") + systemErrorText(EIO);
         return;
     }
     std::size_t done = 0;

@@ -117,7 +117,7 @@ bool writeFrameFile(std::string_view homeDirectory, const PlotFrame& frame, std:
 
 bool measureFrame(PlotOutput& out, std::string_view homeDirectory, PlotFrame& frame, std::string& error) {
     if (out.sinkKind != SinkKind::Plotter) {
-        error = "no plotter is open";
+        error = sjis(u8"プロッタが開かれていません");
         return false;
     }
     writeRecord(out, "IN;");
@@ -133,7 +133,7 @@ bool measureFrame(PlotOutput& out, std::string_view homeDirectory, PlotFrame& fr
     int badLine = 0, lastLine = 1;
     std::vector<float> v = numbersOf(answer, 4, badLine, lastLine);
     if (v.size() < 4) {
-        error = "plotter " + out.plotter.path + sjis(u8" の OP; への答えが読めません: ") + answer;
+        error = sjis(u8"プロッタ ") + out.plotter.path + sjis(u8" の OP; への答えが読めません: ") + answer;
         return false;
     }
     frame = PlotFrame{v[0], v[1], v[2], v[3]};

@@ -99,7 +99,7 @@ bool rewriteWorkFile(const WorkSettings& s, std::string& message) {
     std::string out;
     for (const std::string& l : lines) out += l + "\r\n";
     if (!writeFileAtomically(path, out, error)) {
-        message = error + " (work.mem is unchanged)";
+        message = error + sjis(u8" (work.mem は元のままです)");
         return false;
     }
     return true;

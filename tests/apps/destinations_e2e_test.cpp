@@ -31,9 +31,9 @@ protected:
     }
     // `tavik SAMPLE KEY` in dir with the example home; BUILD/bin first on
     // PATH (after dir/stub with `stubs`); no CUPS server can answer.
-    int tavik(const std::string& key, bool stubs = false) {
+    int tavik(const std::string& key, bool stubs = false, const char* locale = "C.UTF-8") {
         std::string path = (stubs ? (dir / "stub").string() + ":" : std::string()) + kBin + ":" + std::getenv("PATH");
-        return run("cd " + shellQuoted(dir) + " && env LC_ALL=C.UTF-8 HOME=" + shellQuoted(dir) + " CUPS_SERVER=" +
+        return run("cd " + shellQuoted(dir) + " && env LC_ALL=" + locale + " HOME=" + shellQuoted(dir) + " CUPS_SERVER=" +
                        shellQuoted(dir / "no-cups.sock") + " TAVIK=" + shellQuoted(kSource / "examples" / "home") +
                        " PATH=" + shellQuoted(path) + " tavik SAMPLE " + key + " </dev/null 2>&1",
                    output);
@@ -62,8 +62,13 @@ TEST_F(Destinations, AFailedDxfConversionKeepsThePlotFile) {
     fs::create_directory(dir / "SAMPLE.dxf");
     EXPECT_EQ(tavik("D"), 1) << output;
     EXPECT_TRUE(fs::exists(dir / "SAMPLE.hpl"));
-    EXPECT_TRUE(hasLine(output, "tavkdxf: cannot replace SAMPLE.dxf: Is a directory")) << output;
+    EXPECT_TRUE(hasLine(output, "tavkdxf: SAMPLE.dxf を置き換えられません: Is a directory")) << output;
     EXPECT_NE(output.find("tavkdxf が失敗しました。 (終了コード 1) SAMPLE.hpl は残します。"), std::string::npos) << output;
+
+    // On a Japanese workstation the companion's line on tavik's screen is
+    // Japanese through and through, the system's reason included.
+    EXPECT_EQ(tavik("D", false, "ja_JP.UTF-8"), 1) << output;
+    EXPECT_TRUE(hasLine(output, "tavkdxf: SAMPLE.dxf を置き換えられません: ディレクトリです")) << output;
 }
 
 TEST_F(Destinations, HWithoutAPrinterWritesAPdfAndKeepsThePlotFile) {

@@ -300,7 +300,7 @@ TEST_F(Hpglp, FailuresSayWhy) {
     fs::copy_file(kData / "small.hpl", dir / "small.hpl");
     fs::create_directory(dir / "small.pdf");
     EXPECT_EQ(hpglp("small.hpl"), 1);
-    EXPECT_EQ(output, "hpglp: cannot replace small.pdf: Is a directory\n");
+    EXPECT_EQ(output, "hpglp: small.pdf を置き換えられません: Is a directory\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "apps/e2e_support.h"
+#include "platform/sjis.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ long countLinesStartingWith(const std::string& text, const std::string& prefix) 
 class Tavkdxf : public ::testing::Test {
 protected:
     // tavkdxf in `dir` with its arguments; stderr into the output.
-    int tavkdxf(const std::string& args) {
-        return run("cd " + shellQuoted(dir) + " && LC_ALL=C.UTF-8 " + shellQuoted(kBin + "tavkdxf") + " " + args + " 2>&1",
+    int tavkdxf(const std::string& args, const std::string& locale = "C.UTF-8") {
+        return run("cd " + shellQuoted(dir) + " && LC_ALL=" + locale + " " + shellQuoted(kBin + "tavkdxf") + " " + args + " 2>&1",
                    output);
     }
     std::string entities(const fs::path& dxf) {
@@ -114,6 +115,28 @@ TEST_F(Tavkdxf, FailuresSayWhyAndLeaveNoFile) {
     long files = 0;
     for (const auto& entry : fs::directory_iterator(dir)) files += entry.is_regular_file();
     EXPECT_EQ(files, 1);  // plot.hpl alone
+}
+
+// A file the companion cannot write is reported as tavik reports it, in
+// Japanese, naming the file the user asked for (not the temporary it
+// writes first), with the system's reason in the locale's language; the
+// line reaches the terminal in the locale's encoding.
+TEST_F(Tavkdxf, FileErrorsAreInJapaneseInTheLocalesEncoding) {
+    fs::copy_file(kData / "small.hpl", dir / "plot.hpl");
+    const std::string missing = "そのようなファイルやディレクトリはありません";
+    struct Case {
+        const char* locale;
+        std::string line;
+    } cases[] = {
+        {"ja_JP.UTF-8", "tavkdxf: nodir/x.dxf を作成できません: " + missing + "\n"},
+        {"ja_JP.SJIS", tavik::sjis("tavkdxf: nodir/x.dxf を作成できません: " + missing + "\n")},
+        {"C.UTF-8", "tavkdxf: nodir/x.dxf を作成できません: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(tavkdxf("-o nodir/x.dxf plot.hpl", c.locale), 1);
+        EXPECT_EQ(output, c.line);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "editors/screen_test_util.h"
 #include "platform/files.h"
 #include "project/profile_project.h"
+#include "support/locale_scope.h"
 
 namespace tavik {
 namespace {
@@ -230,6 +231,10 @@ TEST(SettingsScreen, YesSavesUnderTheChosenNameAndReturns) {
 }
 
 TEST(SettingsScreen, FailedSaveIsReportedAndNothingIsWritten) {
+    // On a Japanese workstation the whole message is Japanese: what failed,
+    // the file the user saves (not the temporary written first), and the
+    // system's reason.
+    test::LocaleScope inLocale("ja_JP.UTF-8");
     SettingsRun r;
     resetFileFaults();
     fileFaults().failWriteAt = 1;
@@ -238,8 +243,10 @@ TEST(SettingsScreen, FailedSaveIsReportedAndNothingIsWritten) {
     EXPECT_FALSE(r.data.exists("NEW.td"));
     EXPECT_EQ(r.plotFileName, "BEFORE");
     ASSERT_FALSE(r.backend.shots.empty());
-    EXPECT_EQ(rowText(r.backend.shots.back(), 14), "Hit any key !!");
-    EXPECT_NE(rowText(r.backend.shots.back(), 12), "");
+    const ScreenModel& shown = r.backend.shots.back();
+    EXPECT_EQ(rowText(shown, 14), "Hit any key !!");
+    EXPECT_EQ(rowText(shown, 12) + rowText(shown, 13),
+              "保存できませんでした: " + r.data.prefix() + "NEW.td に書き込めません: 入力/出力エラーです");
 }
 
 TEST(SettingsScreen, FunctionKeysOpenTheOtherScreensAndComeBack) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "support/locale_scope.h"
 #include "plot/hpgl_writer.h"
 #include "plot/labels.h"
 #include "platform/sjis.h"
@@ -124,6 +125,7 @@ TEST_F(FrameFileOnDisk, PlotFileHoldsEveryRecordInOrder) {
 // name; nothing after it is written. The file-fault hook fails a write on
 // any machine; a full device, where there is one, fails the real write.
 TEST_F(FrameFileOnDisk, AFailedWriteIsReportedAtClose) {
+    test::LocaleScope inLocale("ja_JP.UTF-8");  // the system's reason in Japanese too
     std::string error;
     ASSERT_TRUE(openFileOutput(out, data + "A.hpl", error)) << error;
     writeRecord(out, "IN;");
@@ -134,7 +136,7 @@ TEST_F(FrameFileOnDisk, AFailedWriteIsReportedAtClose) {
     writeRecord(out, "SP 0;");
     EXPECT_FALSE(closeSink(out, error));
     resetFileFaults();
-    EXPECT_EQ(error, "cannot write " + data + "A.hpl: " + std::strerror(EIO));
+    EXPECT_EQ(error, data + "A.hpl" + sjis(u8" に書き込めません: 入力/出力エラーです")) << toUtf8(error);
     EXPECT_FALSE(exists(data + "A.hpl"));
     // The next plot file is written whole again.
     ASSERT_TRUE(openFileOutput(out, data + "A.hpl", error)) << error;

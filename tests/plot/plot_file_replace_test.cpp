@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "platform/sjis.h"
 #include "plot/hpgl_writer.h"
 #include "plot/plot_channels.h"
 #include "plot_test_support.h"
@@ -51,7 +52,7 @@ TEST_F(PlotFileOnDisk, PlotFilesArePutInPlaceWholeAndTheOldOneReused) {
     // A failed write leaves the previous plot file as it was and no temporary.
     ASSERT_TRUE(openFileOutput(out, plot, error)) << error;
     out.writeFailed = true;
-    out.writeError = "cannot write " + plot + ": No space left on device";
+    out.writeError = plot + sjis(u8" に書き込めません: デバイスに空き領域がありません");
     EXPECT_FALSE(closeSink(out, error));
     EXPECT_EQ(get(plot), "IN;SP 2;\r\n");
     for (const auto& e : std::filesystem::directory_iterator(data))

@@ -201,7 +201,7 @@ TEST_F(PlottingMenu, APlotWhoseWriteFailedIsNotConverted) {
         EXPECT_FALSE(exists(log)) << "a converter ran";
         EXPECT_FALSE(exists(data + "tempplot.hpl"));
         EXPECT_FALSE(exists(data + "tempplot.jwc"));
-        EXPECT_NE(keys.transcript.find("cannot write " + data + "tempplot.hpl: "), std::string::npos)
+        EXPECT_NE(keys.transcript.find(data + "tempplot.hpl" + sjis(u8" に書き込めません: ")), std::string::npos)
             << toUtf8(keys.transcript);
         EXPECT_EQ(menu.plotDestination, 0);
         std::filesystem::remove(data + "tempplot.hpl");

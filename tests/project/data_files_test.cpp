@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/locale_scope.h"
 #include "support/project_compare.h"
 #include <stdlib.h>
 
@@ -37,6 +38,8 @@ using test::snapshot;
 using test::FileMap;
 
 using TempDir = test::ScratchDir;
+
+std::string u8s(std::u8string_view s) { return std::string(s.begin(), s.end()); }
 
 FileMap roundSet() {
     return {{"round.td", fixture("round.td")},
@@ -514,15 +517,20 @@ TEST(DataFiles, AFailedSaveLeavesThePreviousSetByteIdentical) {
         dir.put(set);
     }
 
-    // The message in full: what failed, on which file, and why.
-    resetFileFaults();
-    fileFaults().failRenameAt = 1;
-    std::string renameMessage;
-    EXPECT_FALSE(saveProject(p, renameMessage));
-    resetFileFaults();
-    EXPECT_EQ(renameMessage, sjis(u8"保存できませんでした: ") + "cannot replace " + dir.prefix() + "round.td: " +
-                                 std::strerror(EIO));
-    EXPECT_EQ(snapshot(dir.root), set);
+    // The message in full: what failed, on which file, and why, in Japanese
+    // like the screen it is shown on; the system's reason in the locale's
+    // language (English where the locale has none).
+    for (const auto& [locale, why] : {std::pair{"ja_JP.UTF-8", u8"入力/出力エラーです"}, std::pair{"C.UTF-8", u8"Input/output error"}}) {
+        SCOPED_TRACE(locale);
+        tavik::test::LocaleScope inLocale(locale);
+        resetFileFaults();
+        fileFaults().failRenameAt = 1;
+        std::string renameMessage;
+        EXPECT_FALSE(saveProject(p, renameMessage));
+        resetFileFaults();
+        EXPECT_EQ(toUtf8(renameMessage), u8s(u8"保存できませんでした: ") + dir.prefix() + u8s(u8"round.td を置き換えられません: ") + u8s(why));
+        EXPECT_EQ(snapshot(dir.root), set);
+    }
 
     // A data directory that does not exist.
     ProfileProject q = p;

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "shell_test_support.h"
+#include "support/locale_scope.h"
 
 namespace tavik {
 namespace {
@@ -91,6 +92,7 @@ TEST(WorkFile, RewriteReplacesTheFirstThreeLinesAndKeepsTheRest) {
 }
 
 TEST(WorkFile, FailedRewriteLeavesTheOldFile) {
+    test::LocaleScope inLocale("ja_JP.UTF-8");  // the message wholly Japanese, the system's reason too
     ScratchDirectory scratch;
     fs::copy_file(kData / "work14.mem", "work.mem");
     const std::string before = test::readFile("work.mem");
@@ -101,7 +103,7 @@ TEST(WorkFile, FailedRewriteLeavesTheOldFile) {
     std::string message;
     EXPECT_FALSE(rewriteWorkFile(w, message));
     resetFileFaults();
-    EXPECT_NE(message.find("work.mem is unchanged"), std::string::npos) << message;
+    EXPECT_EQ(toUtf8(message), "work.mem に書き込めません: 入力/出力エラーです (work.mem は元のままです)");
     EXPECT_EQ(test::readFile("work.mem"), before);
     std::size_t entries = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(".")) ++entries;
