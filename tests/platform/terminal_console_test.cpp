@@ -160,7 +160,7 @@ TEST(TooSmallNotice, ShownWhenTheTerminalShrinks) {
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     {
-        TerminalConsole t(slave, slave);
+        TerminalConsole t(slave, slave, false);  // a UTF-8 terminal, whatever the locale
         std::string error;
         ASSERT_TRUE(t.start(error)) << error;
         winsize small{10, 20, 0, 0};
@@ -224,7 +224,7 @@ struct Pty : ::testing::Test {
 
 TEST_F(Pty, RawModeKeysAndRestore) {
     open();
-    TerminalConsole t(slave, slave);
+    TerminalConsole t(slave, slave, false);  // a UTF-8 terminal, whatever the locale
     std::string error;
     ASSERT_TRUE(t.start(error)) << error;
     EXPECT_NE(drain().find("\x1b[?1049h"), std::string::npos);
@@ -321,7 +321,7 @@ TEST_F(Pty, CursorStyleIsGivenBackAsItWas) {
             }
             if (*c.reply) type(c.reply);
         });
-        TerminalConsole t(slave, slave);
+        TerminalConsole t(slave, slave, false);  // a UTF-8 terminal, whatever the locale
         t.startQueryTimeoutMs = 1000;
         std::string error;
         ASSERT_TRUE(t.start(error)) << error;
@@ -345,7 +345,7 @@ TEST_F(Pty, CursorStyleIsGivenBackAsItWas) {
 
 TEST_F(Pty, TooSmallIsRefusedAndTheTerminalLeftAlone) {
     open(79, 25);
-    TerminalConsole t(slave, slave);
+    TerminalConsole t(slave, slave, false);  // a UTF-8 terminal, whatever the locale
     std::string error;
     EXPECT_FALSE(t.start(error));
     EXPECT_NE(error.find("80 x 25"), std::string::npos) << error;
@@ -355,7 +355,7 @@ TEST_F(Pty, TooSmallIsRefusedAndTheTerminalLeftAlone) {
 
 TEST_F(Pty, EndedInputAnswersEscThenGivesUp) {
     open();
-    TerminalConsole t(slave, slave);
+    TerminalConsole t(slave, slave, false);  // a UTF-8 terminal, whatever the locale
     std::string error;
     ASSERT_TRUE(t.start(error)) << error;
     close(master);
@@ -375,7 +375,7 @@ TEST_F(Pty, EndingSignalsRestoreTheTerminal) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            TerminalConsole t(slave, slave);
+            TerminalConsole t(slave, slave, false);  // a UTF-8 terminal, whatever the locale
             std::string error;
             if (!t.start(error)) _exit(3);
             char b = 1;
@@ -422,7 +422,7 @@ const std::string kLeaveRestoringStyle = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[0 q\
 
 TEST_F(Pty, EnterAndLeaveSendExactlyTheirBytes) {
     open();
-    TerminalConsole t(slave, slave);
+    TerminalConsole t(slave, slave, false);  // a UTF-8 terminal, whatever the locale
     std::string error;
     ASSERT_TRUE(t.start(error)) << error;
     EXPECT_EQ(drain(), kEnterBytes + kAskCursorStyle);
@@ -444,7 +444,7 @@ TEST_F(Pty, StopGivesTheTerminalBackAndContinueTakesItAgain) {
         // A job of its own, as a shell starts one (a stop signal to an
         // orphaned group would be dropped).
         setpgid(0, 0);
-        TerminalConsole t(slave, slave);
+        TerminalConsole t(slave, slave, false);  // a UTF-8 terminal, whatever the locale
         std::string error;
         if (!t.start(error)) _exit(3);
         ScreenModel m;
@@ -498,7 +498,7 @@ TEST_F(Pty, QuitRestoresTheTerminal) {
     if (child == 0) {
         rlimit none{0, 0};
         setrlimit(RLIMIT_CORE, &none);  // no core file for the test
-        TerminalConsole t(slave, slave);
+        TerminalConsole t(slave, slave, false);  // a UTF-8 terminal, whatever the locale
         std::string error;
         if (!t.start(error)) _exit(3);
         char b = 1;
@@ -526,7 +526,7 @@ TEST_F(Pty, QuitRestoresTheTerminal) {
 // anew and the keys count again.
 TEST_F(Pty, AWindowShrinkingAtRunTimeShowsTheMessageUntilItGrowsAgain) {
     open();
-    TerminalConsole t(slave, slave);
+    TerminalConsole t(slave, slave, false);  // a UTF-8 terminal, whatever the locale
     std::string error;
     ASSERT_TRUE(t.start(error)) << error;
     ScreenModel m;
