@@ -502,7 +502,7 @@ bool fetchMember(const SetSource& src, const std::string& extension, int groundL
     MemberState state = src.record ? memberStateOf(found, extension) : MemberState{};
     std::string error;
     if (!readWholeFile(found, bytes, error)) {
-        message = shownName + sjis(u8": 読み込めません (") + error + ")";
+        message = error;  // "<file> を読み込めません: <reason>"
         return false;
     }
     if (src.record) {

@@ -482,7 +482,9 @@ TEST(DataFiles, BadFileSetsAreRefusedAndChangeNothing) {
     fileFaults().failReadAt = 2;
     EXPECT_FALSE(loadProject(p, l.console, l.message));
     resetFileFaults();
-    EXPECT_EQ(l.message.rfind(dir.prefix() + "round.JG1" + sjis(u8": 読み込めません"), 0), 0u) << toUtf8(l.message);
+    // Named once, with the reason (not wrapped in a second "cannot read").
+    EXPECT_EQ(l.message.rfind(dir.prefix() + "round.JG1" + sjis(u8" を読み込めません: "), 0), 0u) << toUtf8(l.message);
+    EXPECT_EQ(l.message.find(sjis(u8"読み込めません"), l.message.find(sjis(u8"読み込めません")) + 1), std::string::npos);
     expectSameProject(p, expected);
 }
 
