@@ -1,5 +1,6 @@
 #include "project/data_files.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -105,8 +106,12 @@ struct ItemReader {
 
     int lineAt(std::size_t at) const {
         int line = 1;
-        for (std::size_t i = 0; i < at && i < text.size(); ++i)
-            if (text[i] == '\n') ++line;
+        const char* p = text.data();
+        const char* const end = p + std::min(at, text.size());
+        while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
+            ++line;
+            ++p;
+        }
         return line;
     }
 
@@ -277,10 +282,10 @@ void clearForLoad(ProfileProject& p) {
     int stations = std::min(stationCountOf(p) + 50, kMaxStations);
     int textRows = std::min(std::max(p.textRowsUsed, 0), 9) + 2;
     int numericRows = std::min(std::max(p.numericRowsUsed, 0), 25) + 5;
-    for (int s = 1; s <= stations; ++s) {
-        for (int r = 1; r <= textRows; ++r) p.textValues(r, s).clear();
-        for (int r = 1; r <= numericRows; ++r) p.numericValues(r, s) = 0;
-    }
+    // Row by row: the stations of one row lie side by side.
+    for (int r = 1; r <= textRows; ++r)
+        for (std::string& text : p.textValues.rowPart(r, 1, stations)) text.clear();
+    for (int r = 1; r <= numericRows; ++r) std::ranges::fill(p.numericValues.rowPart(r, 1, stations), 0.0f);
     for (int b = 1; b <= kMaxBands; ++b) p.bandGeometry(1, b) = p.bandGeometry(2, b) = 0;
     int decorations = decorationCountOf(p);
     for (int s = 1; s <= decorations; ++s) {
@@ -306,7 +311,8 @@ void clearForLoad(ProfileProject& p) {
     int groundLines = groundLineCountOf(p);
     for (int g = 1; g <= groundLines; ++g) {
         int points = groundPointCountOf(p, g);
-        for (int j = 1; j <= points; ++j) p.groundDistance(g, j) = p.groundHeight(g, j) = 0;
+        std::ranges::fill(p.groundDistance.rowPart(g, 1, points), 0.0f);
+        std::ranges::fill(p.groundHeight.rowPart(g, 1, points), 0.0f);
         p.penCountPairs(2 * g + 2) = 0;
     }
 }
@@ -759,20 +765,30 @@ bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, st
     return true;
 }
 
-bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
-                         std::string& message, ProfileProject& scratch) {
+bool readProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
+                         std::string& message) {
     message.clear();
     try {
-        scratch = project;
         SetSource src;
         src.contents = &files;
-        if (!loadInto(scratch, src, namePart(files.name), console, message)) return false;
-        std::swap(project, scratch);
-        return true;
+        return loadInto(project, src, namePart(files.name), console, message);
     } catch (const std::exception& e) {
         message = files.name + sjis(u8": 読み込めません (") + e.what() + ")";
         return false;
     }
+}
+
+bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
+                         std::string& message, ProfileProject& scratch) {
+    try {
+        scratch = project;
+    } catch (const std::exception& e) {
+        message = files.name + sjis(u8": 読み込めません (") + e.what() + ")";
+        return false;
+    }
+    if (!readProjectContents(scratch, files, console, message)) return false;
+    std::swap(project, scratch);
+    return true;
 }
 
 bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
