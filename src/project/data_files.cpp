@@ -285,7 +285,10 @@ void clearForLoad(ProfileProject& p) {
     // Row by row: the stations of one row lie side by side.
     for (int r = 1; r <= textRows; ++r)
         for (std::string& text : p.textValues.rowPart(r, 1, stations)) text.clear();
-    for (int r = 1; r <= numericRows; ++r) std::ranges::fill(p.numericValues.rowPart(r, 1, stations), 0.0f);
+    for (int r = 1; r <= numericRows; ++r) {
+        const std::span<float> row = p.numericValues.rowPart(r, 1, stations);
+        std::fill(row.begin(), row.end(), 0.0f);
+    }
     for (int b = 1; b <= kMaxBands; ++b) p.bandGeometry(1, b) = p.bandGeometry(2, b) = 0;
     int decorations = decorationCountOf(p);
     for (int s = 1; s <= decorations; ++s) {
@@ -311,8 +314,8 @@ void clearForLoad(ProfileProject& p) {
     int groundLines = groundLineCountOf(p);
     for (int g = 1; g <= groundLines; ++g) {
         int points = groundPointCountOf(p, g);
-        std::ranges::fill(p.groundDistance.rowPart(g, 1, points), 0.0f);
-        std::ranges::fill(p.groundHeight.rowPart(g, 1, points), 0.0f);
+        for (const std::span<float> row : {p.groundDistance.rowPart(g, 1, points), p.groundHeight.rowPart(g, 1, points)})
+            std::fill(row.begin(), row.end(), 0.0f);
         p.penCountPairs(2 * g + 2) = 0;
     }
 }
@@ -587,8 +590,11 @@ bool appendQuoted(std::string& out, const std::string& text, const std::string& 
 // the "%" of an overflow still separates.)
 bool fieldsStayApart(std::string_view pattern, const std::vector<FormatArg>& values, const std::string& where,
                      std::string& message) {
+    const PreparedPattern prepared = preparePattern(pattern);
+    std::string field;
     for (std::size_t k = 1; k < values.size(); ++k) {
-        std::string field = formatWithPattern(pattern, {values[k]});
+        field.clear();
+        appendPrepared(field, prepared, values[k]);  // the pattern is the field alone
         if (!field.empty() && field[0] >= '0' && field[0] <= '9') {
             message = where + sjis(u8": 値「") + field + sjis(u8"」が欄の幅いっぱいで隣の値とつながるため保存できません");
             return false;
@@ -637,8 +643,15 @@ bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, st
     int stations = stationCountOf(p);
     int decorations = decorationCountOf(p);
 
+    // Room for the whole file at once (a guess, not a limit): the lines
+    // before the stations, then the station lines, every item as wide as its
+    // pattern with its quotes and blank. (A guess far too large costs a fresh
+    // block of memory for every save.)
+    std::size_t stationLine = 2;
+    for (int i = 1; i <= items; ++i) stationLine += p.itemFormat(i).size() + 3;
     std::string out;
-    out.reserve(static_cast<std::size_t>(stations + 40) * static_cast<std::size_t>(items + 1) * 12);
+    out.reserve(static_cast<std::size_t>(20 + items + plans + bands) * 128 +
+                static_cast<std::size_t>(stations) * stationLine);
     out += kHeader;
     out += kLineEnd;
     for (int r = 1; r <= 10; ++r) {
