@@ -263,15 +263,18 @@ struct Field {
 // Scans literal text from `pos` up to the next field. Appends the literal to
 // `out` (when given) and returns the position of the field (or the end).
 std::size_t scanLiteral(std::string_view p, std::size_t pos, std::string* out, Field* field, std::size_t* fieldLen) {
-    while (pos < p.size()) {
-        unsigned char c = static_cast<unsigned char>(p[pos]);
+    // Every byte is read behind a check against the size.
+    const char* const d = p.data();
+    const std::size_t n = p.size();
+    while (pos < n) {
+        unsigned char c = static_cast<unsigned char>(d[pos]);
         if (c == '#') {
             std::size_t i = pos;
-            while (i < p.size() && p[i] == '#') ++i;
+            while (i < n && d[i] == '#') ++i;
             int decimals = 0;
-            if (i < p.size() && p[i] == '.') {
+            if (i < n && d[i] == '.') {
                 ++i;
-                while (i < p.size() && p[i] == '#') {
+                while (i < n && d[i] == '#') {
                     ++i;
                     ++decimals;
                 }
@@ -282,8 +285,8 @@ std::size_t scanLiteral(std::string_view p, std::size_t pos, std::string* out, F
         }
         if (c == '&') {
             std::size_t i = pos + 1;
-            while (i < p.size() && p[i] == ' ') ++i;
-            if (i < p.size() && p[i] == '&') {
+            while (i < n && d[i] == ' ') ++i;
+            if (i < n && d[i] == '&') {
                 if (field) *field = Field{false, i + 1 - pos, 0};
                 if (fieldLen) *fieldLen = i + 1 - pos;
                 return pos;
@@ -294,20 +297,20 @@ std::size_t scanLiteral(std::string_view p, std::size_t pos, std::string* out, F
             pos = i;
             continue;
         }
-        if (c == '_' && pos + 1 < p.size()) {
-            std::size_t n = sjisCharLength(p, pos + 1);
-            if (out) out->append(p.substr(pos + 1, n));
-            pos += 1 + n;
+        if (c == '_' && pos + 1 < n) {
+            std::size_t k = sjisCharLength(p, pos + 1);
+            if (out) out->append(p.substr(pos + 1, k));
+            pos += 1 + k;
             continue;
         }
         // A run of ordinary characters up to the next "#", "&" or "_",
         // stepped a whole character at a time ("_" can be the second byte of
         // a double-byte character).
         std::size_t run = pos;
-        while (run < p.size()) {
-            unsigned char r = static_cast<unsigned char>(p[run]);
-            if (r == '#' || r == '&' || (r == '_' && run + 1 < p.size())) break;
-            run += isSjisLeadByte(r) && run + 1 < p.size() ? 2 : 1;
+        while (run < n) {
+            unsigned char r = static_cast<unsigned char>(d[run]);
+            if (r == '#' || r == '&' || (r == '_' && run + 1 < n)) break;
+            run += isSjisLeadByte(r) && run + 1 < n ? 2 : 1;
         }
         if (out) out->append(p.substr(pos, run - pos));
         pos = run;

@@ -642,6 +642,22 @@ bool moveRebuiltIntoPlace(std::string_view from, std::string_view to, std::strin
     return exchangeInto(nativePath(from), nativePath(to), error, keepOldAs.empty() ? std::string() : nativePath(keepOldAs));
 }
 
+namespace {
+
+// The age rule of the program's own temporaries: last changed more than
+// `seconds` before `now`.
+bool leftBehind(const struct stat& st, std::time_t now, int seconds) { return now - st.st_mtime > seconds; }
+
+// ".NAME.XXXXXX" with the six letters or digits mkdtemp puts in.
+bool isPrivateDirectoryName(std::string_view entry, std::string_view prefix) {
+    if (entry.size() != prefix.size() + 6 || entry.substr(0, prefix.size()) != prefix) return false;
+    for (char c : entry.substr(prefix.size()))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+}  // namespace
+
 void removeStaleTemporaries(std::string_view path, int seconds) {
     const std::string target = nativePath(path);
     const std::string dir = directoryPart(target), name = namePart(target);
@@ -649,7 +665,7 @@ void removeStaleTemporaries(std::string_view path, int seconds) {
     for (const std::string& entry : listDirectory(dir)) {
         if (!isTemporaryOf(entry, name)) continue;
         struct stat st {};
-        if (::lstat(osPath(dir + entry).c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > seconds)
+        if (::lstat(osPath(dir + entry).c_str(), &st) == 0 && S_ISREG(st.st_mode) && leftBehind(st, now, seconds))
             ::unlink(osPath(dir + entry).c_str());
     }
 }
@@ -688,6 +704,27 @@ void removePrivateDirectory(std::string_view directory) {
     if (d.back() != '/') d += '/';
     for (const std::string& entry : listDirectory(d)) ::unlink(osPath(d + entry).c_str());
     ::rmdir(osPath(d).c_str());
+}
+
+void removeStalePrivateDirectories(std::string_view path, int seconds) {
+    const std::string p = nativePath(path);
+    const std::string dir = directoryPart(p), prefix = "." + namePart(p) + ".";
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& entry : listDirectory(dir)) {
+        if (!isPrivateDirectoryName(entry, prefix)) continue;
+        struct stat st {};
+        if (::lstat(osPath(dir + entry).c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !leftBehind(st, now, seconds))
+            continue;
+        // A run still at work there has written one of its files lately.
+        const std::string inside = dir + entry + "/";
+        bool stale = true;
+        for (const std::string& f : listDirectory(inside)) {
+            struct stat fs {};
+            if (::lstat(osPath(inside + f).c_str(), &fs) != 0 || S_ISDIR(fs.st_mode) || !leftBehind(fs, now, seconds))
+                stale = false;
+        }
+        if (stale) removePrivateDirectory(inside);
+    }
 }
 
 SetReadTurn::SetReadTurn(std::string_view directory) {

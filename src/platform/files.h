@@ -117,6 +117,11 @@ bool moveRebuiltIntoPlace(std::string_view from, std::string_view to, std::strin
 // never that old).
 void removeStaleTemporaries(std::string_view path, int seconds);
 
+// How old a temporary file (or private directory) of the program must be to
+// count as left behind by a run that was killed: no running plot leaves one
+// untouched that long.
+constexpr int kStaleTemporarySeconds = 600;
+
 // A file kept by moveRebuiltIntoPlace, taken over under a fresh temporary
 // name beside `path` (a rename: of two processes only one gets it) and
 // opened for writing over its old bytes. -1 when there is none.
@@ -126,6 +131,11 @@ int claimSpareBeside(std::string_view path, std::string_view spare, std::string&
 // with its trailing "/"; removePrivateDirectory removes it and its files.
 bool makePrivateDirectory(std::string_view path, std::string& directory, std::string& error);
 void removePrivateDirectory(std::string_view directory);
+// Removes the private directories of `path` (".NAME.XXXXXX", as
+// makePrivateDirectory names them) that a run killed before it removed its
+// own left behind: only directories whose own time and every file's in them
+// are older than `seconds`, by the same rule as removeStaleTemporaries.
+void removeStalePrivateDirectories(std::string_view path, int seconds);
 
 // The journal of a set whose main file is `mainFile`: "." + its name +
 // ".journal" in the same directory (a hidden file, never listed as data).

@@ -223,7 +223,7 @@ bool openFileOutput(PlotOutput& out, std::string_view path, std::string& error) 
         // from its start (and cut to the new length at the close): plotting
         // again reuses that file's space instead of giving it back and
         // taking new space each time.
-        removeStaleTemporaries(target, 600);  // left by a plot that was killed
+        removeStaleTemporaries(target, kStaleTemporarySeconds);  // left by a plot that was killed
         fd = claimSpareBeside(target, spareNameFor(target), temporary);
         reused = fd >= 0;
         if (!reused) fd = createTemporaryBeside(target, temporary, error);

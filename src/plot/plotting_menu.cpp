@@ -184,6 +184,8 @@ PlotMenuResult plottingMenu(Console& console, const WorkSettings& work, PlotMenu
         closeSink(out, ignored);
         if (menu.plotFileName.empty()) menu.plotFileName = "tempplot";
         std::string plotFile = plotFilePath(work, menu, ".hpl");
+        // The private directories of D and J runs that were killed.
+        removeStalePrivateDirectories(plotFilePath(work, menu, ""), kStaleTemporarySeconds);
         if (k == "D" || k == "J") {
             // The conversion reads a plot file of this run's own, so it never
             // takes (or removes) a plot file another run has written.

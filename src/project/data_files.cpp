@@ -1,5 +1,6 @@
 #include "project/data_files.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -105,8 +106,12 @@ struct ItemReader {
 
     int lineAt(std::size_t at) const {
         int line = 1;
-        for (std::size_t i = 0; i < at && i < text.size(); ++i)
-            if (text[i] == '\n') ++line;
+        const char* p = text.data();
+        const char* const end = p + std::min(at, text.size());
+        while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
+            ++line;
+            ++p;
+        }
         return line;
     }
 
@@ -277,9 +282,12 @@ void clearForLoad(ProfileProject& p) {
     int stations = std::min(stationCountOf(p) + 50, kMaxStations);
     int textRows = std::min(std::max(p.textRowsUsed, 0), 9) + 2;
     int numericRows = std::min(std::max(p.numericRowsUsed, 0), 25) + 5;
-    for (int s = 1; s <= stations; ++s) {
-        for (int r = 1; r <= textRows; ++r) p.textValues(r, s).clear();
-        for (int r = 1; r <= numericRows; ++r) p.numericValues(r, s) = 0;
+    // Row by row: the stations of one row lie side by side.
+    for (int r = 1; r <= textRows; ++r)
+        for (std::string& text : p.textValues.rowPart(r, 1, stations)) text.clear();
+    for (int r = 1; r <= numericRows; ++r) {
+        const std::span<float> row = p.numericValues.rowPart(r, 1, stations);
+        std::fill(row.begin(), row.end(), 0.0f);
     }
     for (int b = 1; b <= kMaxBands; ++b) p.bandGeometry(1, b) = p.bandGeometry(2, b) = 0;
     int decorations = decorationCountOf(p);
@@ -306,7 +314,8 @@ void clearForLoad(ProfileProject& p) {
     int groundLines = groundLineCountOf(p);
     for (int g = 1; g <= groundLines; ++g) {
         int points = groundPointCountOf(p, g);
-        for (int j = 1; j <= points; ++j) p.groundDistance(g, j) = p.groundHeight(g, j) = 0;
+        for (const std::span<float> row : {p.groundDistance.rowPart(g, 1, points), p.groundHeight.rowPart(g, 1, points)})
+            std::fill(row.begin(), row.end(), 0.0f);
         p.penCountPairs(2 * g + 2) = 0;
     }
 }
@@ -581,8 +590,11 @@ bool appendQuoted(std::string& out, const std::string& text, const std::string& 
 // the "%" of an overflow still separates.)
 bool fieldsStayApart(std::string_view pattern, const std::vector<FormatArg>& values, const std::string& where,
                      std::string& message) {
+    const PreparedPattern prepared = preparePattern(pattern);
+    std::string field;
     for (std::size_t k = 1; k < values.size(); ++k) {
-        std::string field = formatWithPattern(pattern, {values[k]});
+        field.clear();
+        appendPrepared(field, prepared, values[k]);  // the pattern is the field alone
         if (!field.empty() && field[0] >= '0' && field[0] <= '9') {
             message = where + sjis(u8": 値「") + field + sjis(u8"」が欄の幅いっぱいで隣の値とつながるため保存できません");
             return false;
@@ -631,8 +643,15 @@ bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, st
     int stations = stationCountOf(p);
     int decorations = decorationCountOf(p);
 
+    // Room for the whole file at once (a guess, not a limit): the lines
+    // before the stations, then the station lines, every item as wide as its
+    // pattern with its quotes and blank. (A guess far too large costs a fresh
+    // block of memory for every save.)
+    std::size_t stationLine = 2;
+    for (int i = 1; i <= items; ++i) stationLine += p.itemFormat(i).size() + 3;
     std::string out;
-    out.reserve(static_cast<std::size_t>(stations + 40) * static_cast<std::size_t>(items + 1) * 12);
+    out.reserve(static_cast<std::size_t>(20 + items + plans + bands) * 128 +
+                static_cast<std::size_t>(stations) * stationLine);
     out += kHeader;
     out += kLineEnd;
     for (int r = 1; r <= 10; ++r) {
@@ -759,20 +778,30 @@ bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, st
     return true;
 }
 
-bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
-                         std::string& message, ProfileProject& scratch) {
+bool readProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
+                         std::string& message) {
     message.clear();
     try {
-        scratch = project;
         SetSource src;
         src.contents = &files;
-        if (!loadInto(scratch, src, namePart(files.name), console, message)) return false;
-        std::swap(project, scratch);
-        return true;
+        return loadInto(project, src, namePart(files.name), console, message);
     } catch (const std::exception& e) {
         message = files.name + sjis(u8": 読み込めません (") + e.what() + ")";
         return false;
     }
+}
+
+bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
+                         std::string& message, ProfileProject& scratch) {
+    try {
+        scratch = project;
+    } catch (const std::exception& e) {
+        message = files.name + sjis(u8": 読み込めません (") + e.what() + ")";
+        return false;
+    }
+    if (!readProjectContents(scratch, files, console, message)) return false;
+    std::swap(project, scratch);
+    return true;
 }
 
 bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,

@@ -56,6 +56,13 @@ bool loadProjectContents(ProfileProject& project, const ProjectFileContents& fil
 bool loadProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
                          std::string& message, ProfileProject& scratch);
 
+// The same reading straight into `project`, without the copy that keeps a
+// refused set from changing it: on false the project is left part read, and
+// the caller throws it away or starts it again. For callers that read very
+// many sets into one scratch project (the fuzzing of the reader).
+bool readProjectContents(ProfileProject& project, const ProjectFileContents& files, Console& console,
+                         std::string& message);
+
 // One member of the file set as saveProject writes it: the extension
 // (".td", ".JG1" .. ".JGE", ".JK") and the bytes.
 struct ProjectFile {

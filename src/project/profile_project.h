@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -65,6 +66,13 @@ struct Mat2 {
     static constexpr int rows() { return R; }
     static constexpr int columns() { return C; }
     void fill(const T& v) { std::fill(data.begin(), data.end(), v); }
+    // The n elements (r, c) .. (r, c + n - 1) of one row, checked as a whole.
+    std::span<T> rowPart(int r, int c, int n) {
+        if (n < 0 || r < 0 || r > R || c < 0 || c > C || n > C + 1 - c) [[unlikely]]
+            throwIndexOutside(r, c + n - 1, R, C);
+        return std::span<T>(data.data() + static_cast<std::size_t>(r) * (C + 1) + static_cast<std::size_t>(c),
+                            static_cast<std::size_t>(n));
+    }
 
 private:
     static std::size_t index(int r, int c) {

@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "console/console.h"
-#include "platform/headless_console.h"
+#include "platform/console_backend.h"
 #include "project/data_files.h"
 #include "project/profile_project.h"
 
@@ -53,26 +55,83 @@ ProjectFileContents asContents(const std::vector<ProjectFile>& written) {
     return files;
 }
 
+// The console of a batch run: the station lines are echoed as the program
+// echoes them, only the cursor is followed and nothing is kept.
+struct QuietConsole : ConsoleBackend {
+    std::string readKey(bool) override { return "\x1b"; }
+    bool keepsScreen() const override { return false; }
+};
+
+// Empties every text and zeroes every number of a big table in place (its
+// storage is kept for the next input). Not instrumented for coverage: this is
+// the harness's own bookkeeping, thousands of elements per input.
+template <typename T>
+__attribute__((no_sanitize("coverage"))) void emptyAll(std::vector<T>& table) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        for (std::string& v : table) v.clear();
+    } else {
+        static_assert(std::is_trivially_copyable_v<T>);
+        std::memset(table.data(), 0, table.size() * sizeof(T));
+    }
+}
+
+// Puts `p` back into the state of `fresh` (every big table empty or zero, as
+// a fresh project has them) without copying its tables: the big tables are
+// taken out, everything else is copied from `fresh`, and the tables go back
+// emptied. An input never depends on the ones before it.
+void startAgain(ProfileProject& p, const ProfileProject& freshWithoutTables) {
+    auto numeric = std::move(p.numericValues.data);
+    auto texts = std::move(p.textValues.data);
+    auto distances = std::move(p.groundDistance.data);
+    auto heights = std::move(p.groundHeight.data);
+    auto points = std::move(p.decorationPoints.data);
+    auto decorationTexts = std::move(p.decorationTexts.data);
+    p = freshWithoutTables;
+    emptyAll(numeric);
+    emptyAll(texts);
+    emptyAll(distances);
+    emptyAll(heights);
+    emptyAll(points);
+    emptyAll(decorationTexts);
+    p.numericValues.data = std::move(numeric);
+    p.textValues.data = std::move(texts);
+    p.groundDistance.data = std::move(distances);
+    p.groundHeight.data = std::move(heights);
+    p.decorationPoints.data = std::move(points);
+    p.decorationTexts.data = std::move(decorationTexts);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view in(reinterpret_cast<const char*>(data), size);
     ProjectFileContents files = splitMembers(in);
 
-    // One project and one scratch copy for every run, each run starting
-    // from the same fresh project: making a whole project (every table at
-    // full capacity) for each input would cost more than reading it.
-    static const ProfileProject fresh = [] {
+    // One project for every run, put back into the fresh state in place:
+    // making or copying a whole project (every table at full capacity, some
+    // 6,000 texts) for each input would cost far more than reading it. The
+    // sets are read straight into it (readProjectContents): the copy that
+    // keeps a refused set from changing the project is of no use here.
+    static ProfileProject project = [] {
         ProfileProject p;
         resetForStartup(p);
         return p;
     }();
-    static ProfileProject project, scratch;
-    HeadlessConsole backend;
+    static const ProfileProject freshWithoutTables = [] {
+        ProfileProject p = project;
+        p.numericValues.data.clear();
+        p.textValues.data.clear();
+        p.groundDistance.data.clear();
+        p.groundHeight.data.clear();
+        p.decorationPoints.data.clear();
+        p.decorationTexts.data.clear();
+        return p;
+    }();
+    startAgain(project, freshWithoutTables);
+    QuietConsole backend;
     Console console(backend);
-    project = fresh;
     std::string message;
-    if (!loadProjectContents(project, files, console, message, scratch)) {
+    if (!readProjectContents(project, files, console, message)) {
         // A refused set is reported, never silently.
         if (message.empty()) __builtin_trap();
         return 0;
@@ -85,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the writer produced must open again: a save that cannot be read
     // back would lose the user's work.
     ProjectFileContents again = asContents(written);
-    if (!loadProjectContents(project, again, console, message, scratch)) {
+    if (!readProjectContents(project, again, console, message)) {
         std::fprintf(stderr, "the saved set does not load again: %s\n", message.c_str());
         __builtin_trap();
     }
@@ -95,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // saving it again gives the same bytes.
     std::vector<ProjectFile> second;
     if (!projectFileSet(project, second, message)) __builtin_trap();
-    if (!loadProjectContents(project, asContents(second), console, message, scratch)) __builtin_trap();
+    if (!readProjectContents(project, asContents(second), console, message)) __builtin_trap();
     normaliseAfterLoad(project);
     std::vector<ProjectFile> third;
     if (!projectFileSet(project, third, message) || third.size() != second.size()) __builtin_trap();

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include <sys/time.h>
 
 #include "platform/files.h"
 #include "platform/sjis.h"
@@ -183,6 +187,60 @@ TEST_F(PlottingMenu, JwcRunConvertsAndRemovesThePlotFile) {
     EXPECT_NE(keys.transcript.find("[" + data + "tempplot.hpl]" + sjis(u8"  を [ 1 ]倍で 変換中")), std::string::npos)
         << toUtf8(keys.transcript);
     EXPECT_EQ(keys.transcript.find("/.tempplot."), std::string::npos) << toUtf8(keys.transcript);
+}
+
+// A D or J run that was killed leaves its private directory (".NAME.XXXXXX"
+// holding its plot file) behind; the next plot of the project removes it once
+// it is older than any running plot's, and nothing else.
+TEST_F(PlottingMenu, APlotRemovesPrivateDirectoriesThatKilledRunsLeft) {
+    const std::time_t old = std::time(nullptr) - kStaleTemporarySeconds - 60;
+    // A directory (and its files) as a run killed 11 minutes ago leaves it.
+    auto leave = [&](const std::string& dir, bool aged, bool agedFile = true) {
+        std::filesystem::create_directory(data + dir);
+        put(data + dir + "/tempplot.hpl", "IN;\r\n");
+        struct timeval times[2] = {{old, 0}, {old, 0}};
+        if (aged && agedFile) {
+            ASSERT_EQ(::utimes((data + dir + "/tempplot.hpl").c_str(), times), 0);
+        }
+        if (aged) {
+            ASSERT_EQ(::utimes((data + dir).c_str(), times), 0);
+        }
+    };
+    struct Case {
+        const char* dir;
+        bool aged, agedFile, removed;
+    };
+    const Case cases[] = {
+        {".tempplot.aB3xQ9", true, true, true},     // left by a killed run
+        {".tempplot.Zz0000", true, true, true},
+        {".tempplot.fResh1", false, false, false},  // a run at work now
+        {".tempplot.Busy22", true, false, false},   // an old directory, a file written just now
+        {".tempplot.abcdefg", true, true, false},   // not the program's pattern
+        {".tempplot.ab-def", true, true, false},
+        {".other.aB3xQ9", true, true, false},       // another plot file's
+        {"tempplot.aB3xQ9", true, true, false},
+    };
+    for (const Case& c : cases) leave(c.dir, c.aged, c.agedFile);
+    put(data + ".tempplot.Plain1", "not a directory");
+    struct timeval times[2] = {{old, 0}, {old, 0}};
+    ASSERT_EQ(::utimes((data + ".tempplot.Plain1").c_str(), times), 0);
+
+    for (const char* key : {"f", "J"}) {
+        menu = PlotMenuState{};
+        ASSERT_EQ(menuWith({key}), PlotMenuResult::Draw) << key;
+        endOfRun(console, work, menu, out, t);
+        for (const Case& c : cases) {
+            EXPECT_EQ(exists(data + c.dir), !c.removed) << key << " " << c.dir;
+            if (!c.removed) {
+                EXPECT_TRUE(exists(data + c.dir + "/tempplot.hpl")) << key << " " << c.dir;
+            }
+        }
+        EXPECT_TRUE(exists(data + ".tempplot.Plain1")) << key;
+    }
+    // The J run's own directory went with it: no other directory is left.
+    std::size_t directories = 0;
+    for (const auto& e : std::filesystem::directory_iterator(data)) directories += e.is_directory();
+    EXPECT_EQ(directories, 6u);  // fResh1, Busy22, abcdefg, ab-def, .other.aB3xQ9, tempplot.aB3xQ9
 }
 
 // A plot file whose writing failed is kept for the user to look at and never
