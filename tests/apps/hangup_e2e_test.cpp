@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "apps/e2e_support.h"
+#include "apps/tavik_copy.h"
 
 namespace fs = std::filesystem;
 
@@ -21,92 +21,12 @@ namespace {
 
 using namespace tavik::e2e;
 
-TmuxOptions copyTmux(const char* name) {
-    using namespace std::chrono_literals;
-    return {.name = name, .session = "e2e", .utf8 = true, .quietStart = false, .quietCapture = true,
-            .waitTries = 400, .waitStep = 25ms};
-}
-
-// Waits until the file is there with something in it (the shell's echo
-// creates it before writing).
-bool waitForFile(const fs::path& path, int tries = 400) {
-    for (int k = 0; k < tries; ++k) {
-        std::error_code e;
-        if (fs::exists(path) && fs::file_size(path, e) > 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-}
-
-struct Copy {
-    Tmux t;
-    fs::path rc;
-    Copy(const char* name, const fs::path& root, const fs::path& home) : t(copyTmux(name)), rc(root / (std::string(name) + ".rc")) {
-        const fs::path binary = fs::path(TAVIK_BINARY_DIR) / "bin" / "tavik";
-        t.start("cd " + shellQuoted(root.string()) + " && TAVIK=" + shellQuoted(home.string()) + " " +
-                shellQuoted(binary.string()) + "; echo $? > " + shellQuoted(rc.string()) + "; sleep 60");
-    }
-    // Start-up screen, menu, load dialog: SAMPLE chosen.
-    void openSample() {
-        ASSERT_TRUE(t.waitFor(u8"FULL PASS")) << t.screen();
-        t.keys("Enter");
-        ASSERT_TRUE(t.waitFor(u8"作業選択")) << t.screen();
-        t.keys("Enter");
-        ASSERT_TRUE(t.waitFor(u8"データの読み込み")) << t.screen();
-        t.keys("Enter");
-        ASSERT_TRUE(t.waitFor(u8"読み込むデータ名はこれでいいですか･･･ SAMPLE ?")) << t.screen();
-        t.keys("y");
-    }
-    // The vertical scale set to `value`, then ESC, END? yes, save over SAMPLE.
-    void setScaleAndSave(const std::string& value) {
-        t.keys("Down Down");
-        t.type(value);
-        t.keys("Enter");
-        ASSERT_TRUE(t.waitFor("   " + value + ".000")) << t.screen();
-        save();
-    }
-    void save() {
-        t.keys("Escape");
-        ASSERT_TRUE(t.waitFor(u8"EEEEEEEE")) << t.screen();
-        t.keys("y");
-        ASSERT_TRUE(t.waitFor(u8"データの記憶")) << t.screen();
-        t.keys("Enter");
-        ASSERT_TRUE(t.waitFor(u8"書き込むデータ名はこれでいいですか･･･  SAMPLE ?")) << t.screen();
-        t.keys("y");
-    }
-    void end() {
-        ASSERT_TRUE(t.waitFor(u8"作業選択")) << t.screen();
-        t.keys("Escape");
-        ASSERT_TRUE(waitForFile(rc)) << t.screen();
-        EXPECT_EQ(readFile(rc), "0\n");
-    }
-};
-
-std::string scaleLine(const std::string& td) {
-    std::size_t at = td.find("\r\n", td.find("\r\n", td.find("\r\n") + 2) + 2);  // after line 3
-    return td.substr(at + 2, td.find("\r\n", at + 2) - at - 2);
-}
-
-
-bool waitForGone(const fs::path& path, int tries = 400) {
-    for (int k = 0; k < tries; ++k) {
-        if (!fs::exists(path)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-}
-
 }  // namespace
 
 TEST(HangUpEndToEnd, AnEditPendingAtAHangUpIsOfferedAtTheNextOpen) {
     if (!tmuxAvailable()) GTEST_FAIL() << "tmux is not installed";
-    const fs::path root = fs::path(TAVIK_BINARY_DIR) / "e2e-hang-up";
-    fs::remove_all(root);
-    const fs::path home = root / "home", data = root / "data";
-    fs::create_directories(home);
-    fs::create_directories(data);
-    for (const char* f : {"SAMPLE.td", "SAMPLE.JG1", "SAMPLE.JG2", "SAMPLE.JG3", "SAMPLE.JK"})
-        fs::copy_file(fs::path(TAVIK_SOURCE_DIR) / "examples" / "data" / f, data / f);
+    SampleProject project("hang-up");
+    const fs::path &root = project.root, &home = project.home, &data = project.data;
     {
         std::ofstream waku(home / "waku.mem", std::ios::binary);
         waku << " 0            0             16000         10000\r\n";
