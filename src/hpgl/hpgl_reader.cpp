@@ -20,11 +20,10 @@ constexpr double kPlotterRange = 1073741824.0;  // 2^30
 
 constexpr std::string_view kPenUp = "PU;";
 
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::uint32_t mnemonicBit(char a, char b) {
+constexpr std::uint32_t mnemonicBit(char a, char b) {
     switch ((a << 8) | b) {
         case ('I' << 8) | 'W': return kHpglIW;
         case ('N' << 8) | 'R': return kHpglNR;
@@ -46,9 +45,14 @@ std::uint32_t mnemonicBit(char a, char b) {
 
 // Position of the first "LB" or "lb" (npos when none).
 std::size_t labelMnemonicAt(std::string_view token) {
-    for (std::size_t i = 0; i + 1 < token.size(); ++i) {
-        if ((token[i] == 'L' && token[i + 1] == 'B') || (token[i] == 'l' && token[i + 1] == 'b')) return i;
-    }
+    if (token.size() < 2) return std::string_view::npos;
+    const char* s = token.data();
+    const void* upper = ::memmem(s, token.size(), "LB", 2);
+    // A lower-case one counts only before the upper-case one.
+    std::size_t before = upper ? static_cast<std::size_t>(static_cast<const char*>(upper) - s) + 1 : token.size();
+    const void* lower = ::memmem(s, before, "lb", 2);
+    if (lower) return static_cast<std::size_t>(static_cast<const char*>(lower) - s);
+    if (upper) return static_cast<std::size_t>(static_cast<const char*>(upper) - s);
     return std::string_view::npos;
 }
 
@@ -60,10 +64,11 @@ std::string_view instructionPart(std::string_view token) {
 }
 
 std::string_view trimSpaces(std::string_view s) {
+    const char* d = s.data();
     std::size_t a = 0;
-    while (a < s.size() && s[a] == ' ') ++a;
+    while (a < s.size() && d[a] == ' ') ++a;
     std::size_t b = s.size();
-    while (b > a && s[b - 1] == ' ') --b;
+    while (b > a && d[b - 1] == ' ') --b;
     return s.substr(a, b - a);
 }
 
@@ -71,53 +76,51 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The number starting at `pos` (blanks first skipped); `pos` moves past it.
 HpglNumber scanNumber(std::string_view s, std::size_t& pos) {
-    const std::size_t origin = pos;
-    std::size_t i = pos;
-    while (i < s.size() && isBlank(s[i])) ++i;
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
+    const char* i = begin + pos;
+    while (i < end && isBlank(*i)) ++i;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
+    if (i < end && (*i == '+' || *i == '-')) {
+        negative = *i == '-';
         ++i;
     }
-    std::size_t mantissa = i;
+    const char* mantissa = i;
     std::size_t digits = 0;
     std::uint64_t whole = 0;        // the digits before the point, while they fit
     bool fractionIsZero = true;     // no digit other than 0 after the point
-    while (i < s.size() && isDigit(s[i])) {
-        if (digits < 18) whole = whole * 10 + static_cast<unsigned>(s[i] - '0');
+    while (i < end && isDigit(*i)) {
+        if (digits < 18) whole = whole * 10 + static_cast<unsigned>(*i - '0');
         ++i, ++digits;
     }
     std::size_t wholeDigits = digits;
-    if (i < s.size() && s[i] == '.') {
+    if (i < end && *i == '.') {
         ++i;
-        while (i < s.size() && isDigit(s[i])) {
-            fractionIsZero = fractionIsZero && s[i] == '0';
+        while (i < end && isDigit(*i)) {
+            fractionIsZero = fractionIsZero && *i == '0';
             ++i, ++digits;
         }
     }
-    if (digits == 0) {
-        pos = origin;
-        return {0.0f, true};
-    }
+    if (digits == 0) return {0.0f, true};  // `pos` stays
     bool exponent = false;
-    if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < s.size() && isDigit(s[j])) {
-            while (j < s.size() && isDigit(s[j])) ++j;
+    if (i < end && (*i == 'E' || *i == 'e')) {
+        const char* j = i + 1;
+        if (j < end && (*j == '+' || *j == '-')) ++j;
+        if (j < end && isDigit(*j)) {
+            while (j < end && isDigit(*j)) ++j;
             i = j;
             exponent = true;
         }
     }
-    pos = i;
+    pos = static_cast<std::size_t>(i - begin);
     float value;
     if (!exponent && fractionIsZero && wholeDigits <= 15) {
         // A whole number (the plot output's coordinates): exact in a double,
         // so one rounding to float.
         value = static_cast<float>(static_cast<double>(whole));
     } else {
-        auto [end, ec] = std::from_chars(s.data() + mantissa, s.data() + i, value);
-        if (ec != std::errc() || end != s.data() + i) return {0.0f, false};
+        auto [stop, ec] = std::from_chars(mantissa, i, value);
+        if (ec != std::errc() || stop != i) return {0.0f, false};
     }
     if (!std::isfinite(value) || std::fabs(value) > static_cast<float>(kPlotterRange)) return {0.0f, false};
     if (negative && value != 0.0f) value = -value;
@@ -126,11 +129,12 @@ HpglNumber scanNumber(std::string_view s, std::size_t& pos) {
 
 bool startsNumber(std::string_view s, std::size_t pos) {
     if (pos >= s.size()) return false;
-    if (isDigit(s[pos])) return true;
+    const char* d = s.data();
+    if (isDigit(d[pos])) return true;
     std::size_t i = pos;
-    if (s[i] == '+' || s[i] == '-') ++i;
-    if (i < s.size() && isDigit(s[i])) return true;
-    return i + 1 < s.size() && s[i] == '.' && isDigit(s[i + 1]);
+    if (d[i] == '+' || d[i] == '-') ++i;
+    if (i < s.size() && isDigit(d[i])) return true;
+    return i + 1 < s.size() && d[i] == '.' && isDigit(d[i + 1]);
 }
 
 }  // namespace
@@ -152,15 +156,30 @@ std::string_view nextToken(std::string_view& buffer) {
 
 namespace {
 
+// The instruction bit of each pair of upper-case letters.
+struct MnemonicTable {
+    std::uint32_t bits[26 * 26] = {};
+    constexpr MnemonicTable() {
+        for (char a = 'A'; a <= 'Z'; ++a)
+            for (char b = 'A'; b <= 'Z'; ++b) bits[(a - 'A') * 26 + (b - 'A')] = mnemonicBit(a, b);
+    }
+};
+constexpr MnemonicTable kMnemonics;
+
 std::uint32_t commandsIn(std::string_view region) {
     std::uint32_t commands = 0;
-    for (std::size_t i = 0; i + 1 < region.size(); ++i) {
-        char a = region[i];
-        char b = region[i + 1];
-        if (isUpper(a) && isUpper(b))
-            commands |= mnemonicBit(a, b);
-        else if (isLower(a) && isLower(b))
-            commands |= mnemonicBit(static_cast<char>(a - 'a' + 'A'), static_cast<char>(b - 'a' + 'A'));
+    const auto* s = reinterpret_cast<const unsigned char*>(region.data());
+    const std::size_t n = region.size();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        unsigned a = s[i] - unsigned{'A'};
+        unsigned b = s[i + 1] - unsigned{'A'};
+        if (a < 26) {
+            if (b < 26) commands |= kMnemonics.bits[a * 26 + b];
+            continue;
+        }
+        a = s[i] - unsigned{'a'};
+        b = s[i + 1] - unsigned{'a'};
+        if (a < 26 && b < 26) commands |= kMnemonics.bits[a * 26 + b];
     }
     return commands;
 }
@@ -180,10 +199,11 @@ std::string_view splitToken(std::string_view& buffer, std::size_t& lb) {
         if (lb != std::string_view::npos) token = buffer;
         buffer = rest;
     }
+    const char* d = token.data();
     std::size_t a = 0;
-    while (a < token.size() && token[a] == ' ') ++a;
+    while (a < token.size() && d[a] == ' ') ++a;
     std::size_t b = token.size();
-    while (b > a && token[b - 1] == ' ') --b;
+    while (b > a && d[b - 1] == ' ') --b;
     if (lb != std::string_view::npos) lb -= a;
     return token.substr(a, b - a);
 }
@@ -223,7 +243,7 @@ HpglNumber parameterOf(std::string_view instruction, int n) {
             // Leading characters that cannot start a number are dropped (one
             // character always remains).
             std::size_t a = 0;
-            while (a + 1 < field.size() && (field[a] < '-' || field[a] > '9')) ++a;
+            while (a + 1 < field.size() && (field.data()[a] < '-' || field.data()[a] > '9')) ++a;
             field = field.substr(a);
         }
         std::size_t pos = 0;
@@ -231,7 +251,7 @@ HpglNumber parameterOf(std::string_view instruction, int n) {
             result = scanNumber(field, pos);
             if (++index >= n) return result;
             std::size_t next = pos;
-            while (next < field.size() && isBlank(field[next])) ++next;
+            while (next < field.size() && isBlank(field.data()[next])) ++next;
             if (next == pos || !startsNumber(field, next)) break;
             pos = next;
         }
@@ -267,7 +287,7 @@ void readParameters(std::string_view instruction, HpglNumber* out, int count) {
         std::string_view field = lastField ? rest : rest.substr(0, comma);
         if (!lastField) {
             std::size_t a = 0;
-            while (a + 1 < field.size() && (field[a] < '-' || field[a] > '9')) ++a;
+            while (a + 1 < field.size() && (field.data()[a] < '-' || field.data()[a] > '9')) ++a;
             field = field.substr(a);
         }
         std::size_t pos = 0;
@@ -276,7 +296,7 @@ void readParameters(std::string_view instruction, HpglNumber* out, int count) {
             out[index++] = result;
             if (index >= count) return;
             std::size_t next = pos;
-            while (next < field.size() && isBlank(field[next])) ++next;
+            while (next < field.size() && isBlank(field.data()[next])) ++next;
             if (next == pos || !startsNumber(field, next)) break;
             pos = next;
         }
@@ -326,25 +346,6 @@ int parametersNeeded(std::uint32_t commands) {
     if (commands & (kHpglPA | kHpglPU | kHpglPD | kHpglDI | kHpglSI | kHpglLT)) return 2;
     if (commands & kHpglCI) return 1;
     return 0;
-}
-
-// Cuts the next line off the input: line ends are CR LF, LF or CR. False
-// when the line's end cannot be told yet (no line end, or a CR as the last
-// byte, before the end of the input).
-bool takeLine(std::string_view& input, std::string_view& line, bool atEnd) {
-    std::size_t p = 0;
-    while (p < input.size() && input[p] != '\n' && input[p] != '\r') ++p;
-    if (p == input.size()) {
-        if (!atEnd) return false;
-        line = input;
-        input = {};
-        return true;
-    }
-    if (input[p] == '\r' && p + 1 == input.size() && !atEnd) return false;
-    line = input.substr(0, p);
-    std::size_t skip = (input[p] == '\r' && p + 1 < input.size() && input[p + 1] == '\n') ? 2 : 1;
-    input = input.substr(p + skip);
-    return true;
 }
 
 }  // namespace
@@ -430,17 +431,26 @@ void HpglCompiler::appendLabel(std::string_view token) {
     if (charSet == 1) {
         text = text.substr(0, room);
         labelBytesRead += text.size();
-        for (char c : text)
-            if (c != '\0') out.push_back(c);
+        while (!text.empty()) {
+            const void* zero = std::memchr(text.data(), '\0', text.size());
+            std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()) : text.size();
+            out.append(text.data(), n);
+            text.remove_prefix(std::min(text.size(), n + 1));
+        }
         return;
     }
     text = text.substr(0, std::min(text.size(), room) / 2 * 2);
     labelBytesRead += text.size();
+    std::size_t at = out.size();
+    out.resize(at + text.size());
+    char* o = out.data();
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        auto sj = jisToSjis(static_cast<unsigned char>(text[i]), static_cast<unsigned char>(text[i + 1]));
-        for (char c : sj)
-            if (c != '\0') out.push_back(c);
+        auto sj = jisToSjis(t[i], t[i + 1]);
+        if (sj[0] != '\0') o[at++] = sj[0];
+        if (sj[1] != '\0') o[at++] = sj[1];
     }
+    out.resize(at);
 }
 
 void HpglCompiler::line(std::string_view line) {
@@ -461,16 +471,43 @@ void HpglCompiler::line(std::string_view line) {
     } while (!line.empty());
 }
 
+// Cuts the lines off the input: line ends are CR LF, LF or CR. What stays
+// is a line whose end cannot be told yet (no line end, or a CR as the last
+// byte, before the end of the input). The next CR and the next LF are each
+// looked for once, so a file with only one kind of line end is not scanned
+// again for the other at every line.
 void HpglCompiler::takeLines(std::string_view& input, bool atEnd) {
-    std::string_view l;
-    while (!input.empty() && takeLine(input, l, atEnd)) line(l);
+    const char* p = input.data();
+    const char* const end = p + input.size();
+    const char* lf = nullptr;  // the next LF at or after p (end: none)
+    const char* cr = nullptr;
+    auto next = [end](const char* from, char c) {
+        const void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        return at ? static_cast<const char*>(at) : end;
+    };
+    while (p < end) {
+        if (!lf || lf < p) lf = next(p, '\n');
+        if (!cr || cr < p) cr = next(p, '\r');
+        const char* e = std::min(lf, cr);
+        if (e == end) {
+            if (!atEnd) break;
+            line(std::string_view(p, static_cast<std::size_t>(end - p)));
+            p = end;
+            break;
+        }
+        if (*e == '\r' && e + 1 == end && !atEnd) break;
+        line(std::string_view(p, static_cast<std::size_t>(e - p)));
+        p = e + ((*e == '\r' && e + 1 < end && e[1] == '\n') ? 2 : 1);
+    }
+    input = std::string_view(p, static_cast<std::size_t>(end - p));
 }
 
 void HpglCompiler::feed(std::string_view bytes) {
     program.bytesRead += bytes.size();
     if (!carry.empty()) {
         // A line longer than a piece: nothing to cut until its end comes.
-        if (carry.back() != '\r' && bytes.find_first_of("\r\n") == std::string_view::npos) {
+        if (carry.back() != '\r' && !std::memchr(bytes.data(), '\n', bytes.size()) &&
+            !std::memchr(bytes.data(), '\r', bytes.size())) {
             carry.append(bytes);
             return;
         }
