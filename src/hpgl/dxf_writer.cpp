@@ -28,12 +28,14 @@ double normalisedDegrees(double a) {
 
 // Group values as DXF wants them.
 std::string formattedReal(double v) {
-    std::string s = formatWithPattern("###############.####", {v});
-    s = s.substr(s.find_first_not_of(' '));
+    static const PreparedPattern pattern = preparePattern("###############.####");
+    std::string s;
+    appendPrepared(s, pattern, v);
+    std::size_t first = s.find_first_not_of(' ');
     // Trailing zeros go, one decimal stays: 12.025, 0.0.
     std::size_t last = s.find_last_not_of('0');
     if (s[last] == '.') ++last;
-    return s.substr(0, last + 1);
+    return s.substr(first, last + 1 - first);
 }
 
 // The values of the fixed tables and objects (most of the numbers of a
@@ -143,7 +145,27 @@ struct DxfWriter {
         out += value;
         out += "\r\n";
     }
-    void real(int code, double v) { group(code, realText(v)); }
+    // The reals of one file: the drawing's size and limits come again and
+    // again (header, viewport, two layouts), and so do many coordinates.
+    struct RecentReals {
+        std::uint64_t bits[16] = {};
+        std::string texts[16];
+    };
+    RecentReals* recent = nullptr;
+    void real(int code, double v) {
+        if (!recent) {
+            group(code, realText(v));
+            return;
+        }
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        std::size_t slot = static_cast<std::size_t>((b * 0x9E3779B97F4A7C15ull) >> 60);
+        if (recent->bits[slot] != b || recent->texts[slot].empty()) {
+            recent->bits[slot] = b;
+            recent->texts[slot] = realText(v);
+        }
+        group(code, recent->texts[slot]);
+    }
     void integer(int code, long v) { group(code, integerText(v)); }
     void handle(int code, unsigned long h) { group(code, handleText(h)); }
     unsigned long newHandle() { return nextHandle++; }
@@ -702,35 +724,41 @@ bool writeDxf(const HpglPlot& d, DxfOutput& output, DxfCounts* counts) {
     HpglBox view = limits;
     view.add(d.extents);
 
-    // The tables and blocks come after the header, which holds the handle
-    // seed: the handle after the last entity.
+    // The header holds the handle seed, the handle after the last entity:
+    // the tables take one for the viewport, the line types and layer 0, one
+    // per pen layer and four more (two styles, the application, the
+    // dimension style), the blocks four, then each entity one.
+    const TablePieces& tp = tablePieces();
+    const unsigned long entities = static_cast<unsigned long>(d.strokes + d.arcs + d.labels);
+    const unsigned long seed = kFirstHandle + tp.vportStart.handles + tp.toLayerCount.handles + tp.layerZero.handles +
+                               static_cast<unsigned long>(pens.size()) + 4 + 4 + entities;
+
+    DxfWriter::RecentReals recent;
     DxfWriter body;
-    body.out.reserve(16384);
+    body.recent = &recent;
+    if (output.memory) {
+        body.out = std::move(*output.memory);
+    } else {
+        body.sink = &output;
+        body.out.reserve(std::min<std::size_t>(8192 + 160 * pens.size() + 256 * entities, (1u << 16) + 8192));
+    }
+    const HeaderPieces& hp = headerPieces();
+    body.fixed(hp.start);
+    HpglBox extents = d.extents.empty ? limits : d.extents;
+    body.point(10, mm(extents.low.x), mm(extents.low.y));
+    body.group(9, "$EXTMAX");
+    body.point(10, mm(extents.high.x), mm(extents.high.y));
+    body.group(9, "$LIMMIN");
+    body.real(10, mm(limits.low.x));
+    body.real(20, mm(limits.low.y));
+    body.group(9, "$LIMMAX");
+    body.real(10, mm(limits.high.x));
+    body.real(20, mm(limits.high.y));
+    body.fixed(hp.toSeed);
+    body.handle(5, seed);
+    body.fixed(hp.end);
     writeTables(body, pens, view);
     writeBlocks(body);
-    const unsigned long seed = body.nextHandle + static_cast<unsigned long>(d.strokes + d.arcs + d.labels);
-
-    DxfWriter head;
-    const HeaderPieces& hp = headerPieces();
-    head.out.reserve(body.out.size() + 2048);
-    head.fixed(hp.start);
-    HpglBox extents = d.extents.empty ? limits : d.extents;
-    head.point(10, mm(extents.low.x), mm(extents.low.y));
-    head.group(9, "$EXTMAX");
-    head.point(10, mm(extents.high.x), mm(extents.high.y));
-    head.group(9, "$LIMMIN");
-    head.real(10, mm(limits.low.x));
-    head.real(20, mm(limits.low.y));
-    head.group(9, "$LIMMAX");
-    head.real(10, mm(limits.high.x));
-    head.real(20, mm(limits.high.y));
-    head.fixed(hp.toSeed);
-    head.handle(5, seed);
-    head.fixed(hp.end);
-
-    head.out += body.out;
-    body.out = std::move(head.out);
-    body.sink = &output;
 
     body.group(0, "SECTION");
     body.group(2, "ENTITIES");
@@ -776,6 +804,7 @@ bool writeDxf(const HpglPlot& d, DxfOutput& output, DxfCounts* counts) {
     writeObjects(body, limits);
     body.group(0, "EOF");
     body.flush();
+    if (output.memory) *output.memory = std::move(body.out);
     if (counts) *counts = n;
     // The measuring walk and this one read the same program the same way.
     return !body.failed && body.nextHandle == seed;
@@ -783,12 +812,10 @@ bool writeDxf(const HpglPlot& d, DxfOutput& output, DxfCounts* counts) {
 
 DxfFile buildDxf(const HpglPlot& plot) {
     DxfFile f;
+    f.bytes.reserve(std::min<std::size_t>(8192 + 256 * static_cast<std::size_t>(plot.strokes + plot.arcs + plot.labels),
+                                          1u << 20));
     DxfOutput out;
-    out.closure = &f.bytes;
-    out.write = [](void* closure, std::string_view piece) {
-        static_cast<std::string*>(closure)->append(piece);
-        return true;
-    };
+    out.memory = &f.bytes;
     DxfCounts n;
     writeDxf(plot, out, &n);
     f.lines = n.lines;

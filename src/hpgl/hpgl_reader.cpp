@@ -60,7 +60,7 @@ std::size_t labelMnemonicAt(std::string_view token) {
 // "LB"; what follows is the label's text.
 std::string_view instructionPart(std::string_view token) {
     std::size_t lb = labelMnemonicAt(token);
-    return lb == std::string_view::npos ? token : token.substr(0, lb + 2);
+    return lb == std::string_view::npos ? token : std::string_view(token.data(), lb + 2);
 }
 
 std::string_view trimSpaces(std::string_view s) {
@@ -69,7 +69,7 @@ std::string_view trimSpaces(std::string_view s) {
     while (a < s.size() && d[a] == ' ') ++a;
     std::size_t b = s.size();
     while (b > a && d[b - 1] == ' ') --b;
-    return s.substr(a, b - a);
+    return std::string_view(s.data() + a, b - a);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -146,8 +146,8 @@ std::string_view nextToken(std::string_view& buffer) {
         token = buffer;
         buffer = {};
     } else {
-        token = buffer.substr(0, p + 1);
-        std::string_view rest = buffer.substr(p + 1);
+        token = std::string_view(buffer.data(), p + 1);
+        std::string_view rest(buffer.data() + p + 1, buffer.size() - p - 1);
         if (labelMnemonicAt(token) != std::string_view::npos) token = buffer;
         buffer = rest;
     }
@@ -156,12 +156,25 @@ std::string_view nextToken(std::string_view& buffer) {
 
 namespace {
 
-// The instruction bit of each pair of upper-case letters.
+// The instruction bit of each pair of letters of one case: the letters
+// are classed 0..25 (upper case) and 32..57 (lower case), every other byte
+// 63, and a pair of classes indexes the table (no branch per byte).
 struct MnemonicTable {
-    std::uint32_t bits[26 * 26] = {};
+    unsigned char letterClass[256] = {};
+    std::uint32_t bits[64 * 64] = {};
     constexpr MnemonicTable() {
-        for (char a = 'A'; a <= 'Z'; ++a)
-            for (char b = 'A'; b <= 'Z'; ++b) bits[(a - 'A') * 26 + (b - 'A')] = mnemonicBit(a, b);
+        for (int c = 0; c < 256; ++c) letterClass[c] = 63;
+        for (int k = 0; k < 26; ++k) {
+            letterClass['A' + k] = static_cast<unsigned char>(k);
+            letterClass['a' + k] = static_cast<unsigned char>(32 + k);
+        }
+        for (char a = 'A'; a <= 'Z'; ++a) {
+            for (char b = 'A'; b <= 'Z'; ++b) {
+                std::uint32_t bit = mnemonicBit(a, b);
+                bits[(a - 'A') * 64 + (b - 'A')] = bit;
+                bits[(32 + a - 'A') * 64 + (32 + b - 'A')] = bit;
+            }
+        }
     }
 };
 constexpr MnemonicTable kMnemonics;
@@ -170,16 +183,12 @@ std::uint32_t commandsIn(std::string_view region) {
     std::uint32_t commands = 0;
     const auto* s = reinterpret_cast<const unsigned char*>(region.data());
     const std::size_t n = region.size();
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        unsigned a = s[i] - unsigned{'A'};
-        unsigned b = s[i + 1] - unsigned{'A'};
-        if (a < 26) {
-            if (b < 26) commands |= kMnemonics.bits[a * 26 + b];
-            continue;
-        }
-        a = s[i] - unsigned{'a'};
-        b = s[i + 1] - unsigned{'a'};
-        if (a < 26 && b < 26) commands |= kMnemonics.bits[a * 26 + b];
+    if (n < 2) return 0;
+    unsigned previous = kMnemonics.letterClass[s[0]];
+    for (std::size_t i = 1; i < n; ++i) {
+        unsigned c = kMnemonics.letterClass[s[i]];
+        commands |= kMnemonics.bits[previous * 64 + c];
+        previous = c;
     }
     return commands;
 }
@@ -193,8 +202,8 @@ std::string_view splitToken(std::string_view& buffer, std::size_t& lb) {
         buffer = {};
         lb = labelMnemonicAt(token);
     } else {
-        token = buffer.substr(0, p + 1);
-        std::string_view rest = buffer.substr(p + 1);
+        token = std::string_view(buffer.data(), p + 1);
+        std::string_view rest(buffer.data() + p + 1, buffer.size() - p - 1);
         lb = labelMnemonicAt(token);
         if (lb != std::string_view::npos) token = buffer;
         buffer = rest;
@@ -205,7 +214,7 @@ std::string_view splitToken(std::string_view& buffer, std::size_t& lb) {
     std::size_t b = token.size();
     while (b > a && d[b - 1] == ' ') --b;
     if (lb != std::string_view::npos) lb -= a;
-    return token.substr(a, b - a);
+    return std::string_view(token.data() + a, b - a);
 }
 
 }  // namespace
@@ -232,19 +241,19 @@ HpglNumber numericValue(std::string_view text, std::size_t* used) {
 namespace {
 
 HpglNumber parameterOf(std::string_view instruction, int n) {
-    std::string_view rest = instruction.size() > 2 ? instruction.substr(2) : std::string_view{};
+    std::string_view rest = instruction.size() > 2 ? std::string_view(instruction.data() + 2, instruction.size() - 2) : std::string_view{};
     HpglNumber result;
     int index = 0;
     while (true) {
         std::size_t comma = rest.find(',');
         bool lastField = comma == std::string_view::npos;
-        std::string_view field = lastField ? rest : rest.substr(0, comma);
+        std::string_view field = lastField ? rest : std::string_view(rest.data(), comma);
         if (!lastField) {
             // Leading characters that cannot start a number are dropped (one
             // character always remains).
             std::size_t a = 0;
             while (a + 1 < field.size() && (field.data()[a] < '-' || field.data()[a] > '9')) ++a;
-            field = field.substr(a);
+            field = std::string_view(field.data() + a, field.size() - a);
         }
         std::size_t pos = 0;
         while (true) {
@@ -256,7 +265,7 @@ HpglNumber parameterOf(std::string_view instruction, int n) {
             pos = next;
         }
         if (lastField) return result;
-        rest = rest.substr(comma + 1);
+        rest = std::string_view(rest.data() + comma + 1, rest.size() - comma - 1);
     }
 }
 
@@ -278,17 +287,17 @@ std::array<char, 2> jisToSjis(unsigned char high, unsigned char low) {
 
 void readParameters(std::string_view instruction, HpglNumber* out, int count) {
     if (count <= 0) return;
-    std::string_view rest = instruction.size() > 2 ? instruction.substr(2) : std::string_view{};
+    std::string_view rest = instruction.size() > 2 ? std::string_view(instruction.data() + 2, instruction.size() - 2) : std::string_view{};
     HpglNumber result;
     int index = 0;
     while (true) {
         std::size_t comma = rest.find(',');
         bool lastField = comma == std::string_view::npos;
-        std::string_view field = lastField ? rest : rest.substr(0, comma);
+        std::string_view field = lastField ? rest : std::string_view(rest.data(), comma);
         if (!lastField) {
             std::size_t a = 0;
             while (a + 1 < field.size() && (field.data()[a] < '-' || field.data()[a] > '9')) ++a;
-            field = field.substr(a);
+            field = std::string_view(field.data() + a, field.size() - a);
         }
         std::size_t pos = 0;
         while (true) {
@@ -305,7 +314,7 @@ void readParameters(std::string_view instruction, HpglNumber* out, int count) {
             while (index < count) out[index++] = result;
             return;
         }
-        rest = rest.substr(comma + 1);
+        rest = std::string_view(rest.data() + comma + 1, rest.size() - comma - 1);
     }
 }
 
@@ -363,7 +372,7 @@ void HpglCompiler::emit(HpglInstruction& ins, std::string_view instruction, std:
         if (p[n].valid) head |= 1u << (kValidShift + n);
     HpglNumber sp;
     if (ins.commands & kHpglSP) {
-        sp = numericValue(instruction.size() > 2 ? instruction.substr(2) : std::string_view{});
+        sp = numericValue(instruction.size() > 2 ? std::string_view(instruction.data() + 2, instruction.size() - 2) : std::string_view{});
         head |= kHasSp | (sp.valid ? kSpValid : 0);
     }
     if (ins.endsLabel) head |= kEndsLabel | (static_cast<std::uint32_t>(ins.labelCharSet) << kLabelCharSetShift);
@@ -384,7 +393,7 @@ void HpglCompiler::emit(HpglInstruction& ins, std::string_view instruction, std:
 }
 
 void HpglCompiler::token(std::string_view token, std::size_t lb) {
-    std::string_view instruction = lb == std::string_view::npos ? token : token.substr(0, lb + 2);
+    std::string_view instruction = lb == std::string_view::npos ? token : std::string_view(token.data(), lb + 2);
     std::uint32_t commands = commandsIn(instruction);
     if (commands == 0) return;  // no pass acts on it
     HpglInstruction ins;
@@ -529,8 +538,10 @@ HpglProgram HpglCompiler::finish() {
     carry.shrink_to_fit();
     // The text of a label that never ended is no label.
     program.text.resize(labelStart);
-    program.text.shrink_to_fit();
-    program.code.shrink_to_fit();
+    // Room left over is given back when it is worth a reallocation.
+    constexpr std::size_t kSlack = 64 * 1024;
+    if (program.text.capacity() - program.text.size() > kSlack) program.text.shrink_to_fit();
+    if ((program.code.capacity() - program.code.size()) * sizeof(std::uint32_t) > kSlack) program.code.shrink_to_fit();
     return std::move(program);
 }
 
@@ -538,6 +549,9 @@ HpglProgram compileHpgl(std::string_view bytes, bool labelsSpanLines) {
     HpglCompiler c(labelsSpanLines);
     std::string_view input = bytes;
     c.program.bytesRead = bytes.size();
+    // Room for the instructions of a small plot at once (a short instruction
+    // is a few bytes and a few words).
+    c.program.code.reserve(std::min<std::size_t>(bytes.size() + 16, 1u << 16));
     c.takeLines(input, true);
     return c.finish();
 }
@@ -642,7 +656,7 @@ constexpr Handler kTextHandlers[] = {Handler::IW, Handler::SSSA, Handler::SP, Ha
                                      Handler::SI, Handler::PU,   Handler::PD};
 constexpr Handler kStringHandlers[] = {Handler::PU};
 
-HandlerList handlersOf(HpglPass pass) {
+constexpr HandlerList handlersOf(HpglPass pass) {
     switch (pass) {
         case HpglPass::Header: return {kHeaderHandlers, static_cast<int>(std::size(kHeaderHandlers))};
         case HpglPass::Line: return {kLineHandlers, static_cast<int>(std::size(kLineHandlers))};
@@ -653,7 +667,7 @@ HandlerList handlersOf(HpglPass pass) {
     return {kStringHandlers, 0};
 }
 
-std::uint32_t bitOf(Handler h) {
+constexpr std::uint32_t bitOf(Handler h) {
     switch (h) {
         case Handler::IW: return kHpglIW;
         case Handler::SSSA: return kHpglSS | kHpglSA;
@@ -886,8 +900,25 @@ HpglReader startHpglPass(std::string_view bytes, HpglPass pass, bool labelsSpanL
     return r;
 }
 
+namespace {
+
+// The instruction bits of each pass's handlers, in their order.
+struct HandlerBits {
+    std::uint32_t bits[8] = {};
+    constexpr explicit HandlerBits(HpglPass pass) {
+        HandlerList l = handlersOf(pass);
+        for (int k = 0; k < l.count; ++k) bits[k] = bitOf(l.items[k]);
+    }
+};
+constexpr HandlerBits kHandlerBits[] = {HandlerBits(HpglPass::Header), HandlerBits(HpglPass::Line),
+                                        HandlerBits(HpglPass::Arc), HandlerBits(HpglPass::Text),
+                                        HandlerBits(HpglPass::String)};
+
+}  // namespace
+
 bool nextHpglEvent(HpglReader& r, HpglEvent& event) {
     const HandlerList handlers = handlersOf(r.pass);
+    const std::uint32_t* bits = kHandlerBits[static_cast<int>(r.pass)].bits;
     while (true) {
         if (!r.haveInstruction) {
             if (!nextInstruction(r.cursor, r.ins, r.wanted, r.takesInjected)) return false;
@@ -895,9 +926,9 @@ bool nextHpglEvent(HpglReader& r, HpglEvent& event) {
             r.haveInstruction = true;
         }
         while (r.nextHandler < handlers.count) {
-            Handler h = handlers.items[r.nextHandler++];
-            if ((r.ins.commands & bitOf(h)) == 0) continue;
-            if (runHandler(r, h, event)) return true;
+            const int k = r.nextHandler++;
+            if ((r.ins.commands & bits[k]) == 0) continue;
+            if (runHandler(r, handlers.items[k], event)) return true;
         }
         r.haveInstruction = false;
     }

@@ -16,10 +16,12 @@ using namespace tavik;
 
 namespace {
 
-// The checks of the output are not themselves instrumented for coverage:
-// the fuzzer is guided by the converter's branches, and a DXF of a few
-// thousand lines is checked many times faster so.
-#define TAVIK_CHECKER __attribute__((no_sanitize("coverage")))
+// The checks of the output are not themselves instrumented (for coverage,
+// nor by AddressSanitizer: they read a string of the target's own): the
+// fuzzer is guided by the converter's branches, the converter is checked by
+// the sanitizers, and a DXF of a few thousand lines is checked many times
+// faster so.
+#define TAVIK_CHECKER __attribute__((no_sanitize("coverage", "address")))
 
 [[noreturn]] void fault(const char* what) {
     std::fprintf(stderr, "%s\n", what);
@@ -46,11 +48,10 @@ TAVIK_CHECKER bool isRealNumber(const char* v, const char* end) {
 
 // The end of the line starting at `p`: its CR, followed by LF.
 TAVIK_CHECKER const char* lineEnd(const char* p, const char* end, const char* missing) {
-    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-    if (!cr) fault(missing);
-    if (cr + 1 == end || cr[1] != '\n') fault("a line end inside a value");
-    if (std::memchr(p, '\n', static_cast<std::size_t>(cr - p))) fault("a line end inside a value");
-    return cr;
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    if (p == end) fault(missing);
+    if (*p == '\n' || p + 1 == end || p[1] != '\n') fault("a line end inside a value");
+    return p;
 }
 
 // The DXF is group code and value lines, each ending in CR LF, no line end
