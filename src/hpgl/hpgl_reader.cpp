@@ -43,17 +43,70 @@ constexpr std::uint32_t mnemonicBit(char a, char b) {
     }
 }
 
+// The instruction bit of each pair of letters of one case: the letters
+// are classed 0..25 (upper case) and 32..57 (lower case), every other byte
+// 63, and a pair of classes indexes the table (no branch per byte).
+struct MnemonicTable {
+    unsigned char letterClass[256] = {};
+    std::uint32_t bits[64 * 64] = {};
+    constexpr MnemonicTable() {
+        for (int c = 0; c < 256; ++c) letterClass[c] = 63;
+        for (int k = 0; k < 26; ++k) {
+            letterClass['A' + k] = static_cast<unsigned char>(k);
+            letterClass['a' + k] = static_cast<unsigned char>(32 + k);
+        }
+        for (char a = 'A'; a <= 'Z'; ++a) {
+            for (char b = 'A'; b <= 'Z'; ++b) {
+                std::uint32_t bit = mnemonicBit(a, b);
+                bits[(a - 'A') * 64 + (b - 'A')] = bit;
+                bits[(32 + a - 'A') * 64 + (32 + b - 'A')] = bit;
+            }
+        }
+    }
+};
+constexpr MnemonicTable kMnemonics;
+
+// The instructions of a token's instruction part (up to and including its
+// first "LB" or "lb"), and where that "LB" stands (npos: none): one scan.
+std::uint32_t scanCommands(std::string_view token, std::size_t& lb) {
+    lb = std::string_view::npos;
+    const auto* s = reinterpret_cast<const unsigned char*>(token.data());
+    const std::size_t n = token.size();
+    if (n < 2) return 0;
+    std::uint32_t commands = 0;
+    unsigned previous = kMnemonics.letterClass[s[0]];
+    for (std::size_t i = 1; i < n; ++i) {
+        unsigned c = kMnemonics.letterClass[s[i]];
+        std::uint32_t bit = kMnemonics.bits[previous * 64 + c];
+        commands |= bit;
+        if (bit & kHpglLB) {
+            lb = i - 1;
+            break;
+        }
+        previous = c;
+    }
+    return commands;
+}
+
+std::uint32_t commandsIn(std::string_view region) {
+    std::uint32_t commands = 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(region.data());
+    const std::size_t n = region.size();
+    if (n < 2) return 0;
+    unsigned previous = kMnemonics.letterClass[s[0]];
+    for (std::size_t i = 1; i < n; ++i) {
+        unsigned c = kMnemonics.letterClass[s[i]];
+        commands |= kMnemonics.bits[previous * 64 + c];
+        previous = c;
+    }
+    return commands;
+}
+
 // Position of the first "LB" or "lb" (npos when none).
 std::size_t labelMnemonicAt(std::string_view token) {
-    if (token.size() < 2) return std::string_view::npos;
-    const char* s = token.data();
-    const void* upper = ::memmem(s, token.size(), "LB", 2);
-    // A lower-case one counts only before the upper-case one.
-    std::size_t before = upper ? static_cast<std::size_t>(static_cast<const char*>(upper) - s) + 1 : token.size();
-    const void* lower = ::memmem(s, before, "lb", 2);
-    if (lower) return static_cast<std::size_t>(static_cast<const char*>(lower) - s);
-    if (upper) return static_cast<std::size_t>(static_cast<const char*>(upper) - s);
-    return std::string_view::npos;
+    std::size_t lb;
+    scanCommands(token, lb);
+    return lb;
 }
 
 // The instruction part of a token: for a label token up to and including its
@@ -156,55 +209,20 @@ std::string_view nextToken(std::string_view& buffer) {
 
 namespace {
 
-// The instruction bit of each pair of letters of one case: the letters
-// are classed 0..25 (upper case) and 32..57 (lower case), every other byte
-// 63, and a pair of classes indexes the table (no branch per byte).
-struct MnemonicTable {
-    unsigned char letterClass[256] = {};
-    std::uint32_t bits[64 * 64] = {};
-    constexpr MnemonicTable() {
-        for (int c = 0; c < 256; ++c) letterClass[c] = 63;
-        for (int k = 0; k < 26; ++k) {
-            letterClass['A' + k] = static_cast<unsigned char>(k);
-            letterClass['a' + k] = static_cast<unsigned char>(32 + k);
-        }
-        for (char a = 'A'; a <= 'Z'; ++a) {
-            for (char b = 'A'; b <= 'Z'; ++b) {
-                std::uint32_t bit = mnemonicBit(a, b);
-                bits[(a - 'A') * 64 + (b - 'A')] = bit;
-                bits[(32 + a - 'A') * 64 + (32 + b - 'A')] = bit;
-            }
-        }
-    }
-};
-constexpr MnemonicTable kMnemonics;
-
-std::uint32_t commandsIn(std::string_view region) {
-    std::uint32_t commands = 0;
-    const auto* s = reinterpret_cast<const unsigned char*>(region.data());
-    const std::size_t n = region.size();
-    if (n < 2) return 0;
-    unsigned previous = kMnemonics.letterClass[s[0]];
-    for (std::size_t i = 1; i < n; ++i) {
-        unsigned c = kMnemonics.letterClass[s[i]];
-        commands |= kMnemonics.bits[previous * 64 + c];
-        previous = c;
-    }
-    return commands;
-}
-
-// nextToken, also giving the position of the token's "LB" (npos: none).
-std::string_view splitToken(std::string_view& buffer, std::size_t& lb) {
+// nextToken, also giving the position of the token's "LB" (npos: none)
+// and the instructions of its instruction part.
+std::string_view splitToken(std::string_view& buffer, std::size_t& lb, std::uint32_t& commands) {
     std::size_t p = buffer.find(';');
     std::string_view token;
     if (p == std::string_view::npos) {
         token = buffer;
         buffer = {};
-        lb = labelMnemonicAt(token);
+        commands = scanCommands(token, lb);
     } else {
         token = std::string_view(buffer.data(), p + 1);
         std::string_view rest(buffer.data() + p + 1, buffer.size() - p - 1);
-        lb = labelMnemonicAt(token);
+        // (Blanks around the instruction part hold no instruction.)
+        commands = scanCommands(token, lb);
         if (lb != std::string_view::npos) token = buffer;
         buffer = rest;
     }
@@ -392,9 +410,8 @@ void HpglCompiler::emit(HpglInstruction& ins, std::string_view instruction, std:
     }
 }
 
-void HpglCompiler::token(std::string_view token, std::size_t lb) {
+void HpglCompiler::token(std::string_view token, std::size_t lb, std::uint32_t commands) {
     std::string_view instruction = lb == std::string_view::npos ? token : std::string_view(token.data(), lb + 2);
-    std::uint32_t commands = commandsIn(instruction);
     if (commands == 0) return;  // no pass acts on it
     HpglInstruction ins;
     if (commands & kHpglNR) {
@@ -475,8 +492,9 @@ void HpglCompiler::line(std::string_view line) {
     }
     do {
         std::size_t lb = 0;
-        std::string_view t = splitToken(line, lb);
-        token(t, lb);
+        std::uint32_t commands = 0;
+        std::string_view t = splitToken(line, lb, commands);
+        token(t, lb, commands);
     } while (!line.empty());
 }
 
