@@ -66,40 +66,44 @@ struct MnemonicTable {
 };
 constexpr MnemonicTable kMnemonics;
 
+// The bits of the letter pairs of s[from - 1..to) (from >= 1).
+inline std::uint32_t pairBits(const unsigned char* s, std::size_t from, std::size_t to) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = from; i < to; ++i)
+        bits |= kMnemonics.bits[kMnemonics.letterClass[s[i - 1]] * 64u + kMnemonics.letterClass[s[i]]];
+    return bits;
+}
+
 // The instructions of a token's instruction part (up to and including its
-// first "LB" or "lb"), and where that "LB" stands (npos: none): one scan.
+// first "LB" or "lb"), and where that "LB" stands (npos: none): one scan,
+// eight pairs at a time (few branches: a plot has long lines).
 std::uint32_t scanCommands(std::string_view token, std::size_t& lb) {
     lb = std::string_view::npos;
     const auto* s = reinterpret_cast<const unsigned char*>(token.data());
     const std::size_t n = token.size();
-    if (n < 2) return 0;
     std::uint32_t commands = 0;
-    unsigned previous = kMnemonics.letterClass[s[0]];
-    for (std::size_t i = 1; i < n; ++i) {
-        unsigned c = kMnemonics.letterClass[s[i]];
-        std::uint32_t bit = kMnemonics.bits[previous * 64 + c];
+    std::size_t i = 1;
+    for (; i + 8 <= n; i += 8) {
+        std::uint32_t block = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            block |= kMnemonics.bits[kMnemonics.letterClass[s[i + k - 1]] * 64u + kMnemonics.letterClass[s[i + k]]];
+        if (block & kHpglLB) break;  // the label is in this block
+        commands |= block;
+    }
+    for (; i < n; ++i) {
+        std::uint32_t bit = pairBits(s, i, i + 1);
         commands |= bit;
         if (bit & kHpglLB) {
             lb = i - 1;
             break;
         }
-        previous = c;
     }
     return commands;
 }
 
 std::uint32_t commandsIn(std::string_view region) {
-    std::uint32_t commands = 0;
     const auto* s = reinterpret_cast<const unsigned char*>(region.data());
-    const std::size_t n = region.size();
-    if (n < 2) return 0;
-    unsigned previous = kMnemonics.letterClass[s[0]];
-    for (std::size_t i = 1; i < n; ++i) {
-        unsigned c = kMnemonics.letterClass[s[i]];
-        commands |= kMnemonics.bits[previous * 64 + c];
-        previous = c;
-    }
-    return commands;
+    return region.size() < 2 ? 0 : pairBits(s, 1, region.size());
 }
 
 // Position of the first "LB" or "lb" (npos when none).

@@ -38,6 +38,14 @@ void touchText(std::string_view text, unsigned& sink) {
 #endif
 }
 
+// Where the first "LB" or "lb" of a token stands (looking no further: a
+// label token holds the rest of the input).
+std::size_t firstLabelMnemonic(std::string_view token) {
+    for (std::size_t i = 0; i + 1 < token.size(); ++i)
+        if ((token[i] == 'L' && token[i + 1] == 'B') || (token[i] == 'l' && token[i + 1] == 'b')) return i;
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         HpglNumber all[4];
         std::string_view instruction;
         if (commandsOf(token) & kHpglLB) {
-            std::size_t lb = std::min(token.find("LB"), token.find("lb"));
-            instruction = token.substr(0, lb + 2);
+            instruction = token.substr(0, firstLabelMnemonic(token) + 2);
         } else {
             instruction = token;
         }
