@@ -66,32 +66,47 @@ struct MnemonicTable {
 };
 constexpr MnemonicTable kMnemonics;
 
-// The bits of the letter pairs of s[from - 1..to) (from >= 1).
-inline std::uint32_t pairBits(const unsigned char* s, std::size_t from, std::size_t to) {
-    std::uint32_t bits = 0;
-    for (std::size_t i = from; i < to; ++i)
-        bits |= kMnemonics.bits[kMnemonics.letterClass[s[i - 1]] * 64u + kMnemonics.letterClass[s[i]]];
-    return bits;
+// The scan of the letter pairs looks up two constant tables per byte of a
+// plot, with indexes in range by construction (a class is 0..63). The
+// undefined-behaviour checks of the sanitizer build would test each lookup,
+// and the fuzzer's comparison tracing would record each test: they are left
+// out here (AddressSanitizer still checks every byte read).
+#if defined(__clang__)
+#define TAVIK_TABLE_SCAN __attribute__((no_sanitize("undefined")))
+#else
+#define TAVIK_TABLE_SCAN
+#endif
+
+// The bits of the letter pair ending at s[i] (i >= 1).
+[[gnu::always_inline]] TAVIK_TABLE_SCAN inline std::uint32_t pairBit(const unsigned char* s, std::size_t i) {
+    const unsigned char* letterClass = kMnemonics.letterClass;
+    const std::uint32_t* bits = kMnemonics.bits;
+    return bits[letterClass[s[i - 1]] * 64u + letterClass[s[i]]];
+}
+
+// The bits of the eight pairs ending at s[i..i + 8), written out: a plot
+// has long lines, and a branch per byte is what the scan would cost.
+[[gnu::always_inline]] TAVIK_TABLE_SCAN inline std::uint32_t blockBits(const unsigned char* s, std::size_t i) {
+    return pairBit(s, i) | pairBit(s, i + 1) | pairBit(s, i + 2) | pairBit(s, i + 3) | pairBit(s, i + 4) |
+           pairBit(s, i + 5) | pairBit(s, i + 6) | pairBit(s, i + 7);
 }
 
 // The instructions of a token's instruction part (up to and including its
 // first "LB" or "lb"), and where that "LB" stands (npos: none): one scan,
-// eight pairs at a time (few branches: a plot has long lines).
-std::uint32_t scanCommands(std::string_view token, std::size_t& lb) {
+// eight pairs at a time.
+TAVIK_TABLE_SCAN std::uint32_t scanCommands(std::string_view token, std::size_t& lb) {
     lb = std::string_view::npos;
     const auto* s = reinterpret_cast<const unsigned char*>(token.data());
     const std::size_t n = token.size();
     std::uint32_t commands = 0;
     std::size_t i = 1;
     for (; i + 8 <= n; i += 8) {
-        std::uint32_t block = 0;
-        for (std::size_t k = 0; k < 8; ++k)
-            block |= kMnemonics.bits[kMnemonics.letterClass[s[i + k - 1]] * 64u + kMnemonics.letterClass[s[i + k]]];
+        std::uint32_t block = blockBits(s, i);
         if (block & kHpglLB) break;  // the label is in this block
         commands |= block;
     }
     for (; i < n; ++i) {
-        std::uint32_t bit = pairBits(s, i, i + 1);
+        std::uint32_t bit = pairBit(s, i);
         commands |= bit;
         if (bit & kHpglLB) {
             lb = i - 1;
@@ -101,9 +116,14 @@ std::uint32_t scanCommands(std::string_view token, std::size_t& lb) {
     return commands;
 }
 
-std::uint32_t commandsIn(std::string_view region) {
+TAVIK_TABLE_SCAN std::uint32_t commandsIn(std::string_view region) {
     const auto* s = reinterpret_cast<const unsigned char*>(region.data());
-    return region.size() < 2 ? 0 : pairBits(s, 1, region.size());
+    const std::size_t n = region.size();
+    std::uint32_t commands = 0;
+    std::size_t i = 1;
+    for (; i + 8 <= n; i += 8) commands |= blockBits(s, i);
+    for (; i < n; ++i) commands |= pairBit(s, i);
+    return commands;
 }
 
 // Position of the first "LB" or "lb" (npos when none).
