@@ -31,6 +31,13 @@ std::string formattedReal(double v) {
     static const PreparedPattern pattern = preparePattern("###############.####");
     std::string s;
     appendPrepared(s, pattern, v);
+    if (s.find('%') != std::string::npos) {
+        // Beyond the field (a pattern length of a percentage far beyond any
+        // plotter's): the general number form, "1.234568E+17", which CAD
+        // programs read as a number, where the field's "%" digits are none.
+        std::string g = generalNumber(v);
+        return g.substr(g.find_first_not_of(' '));
+    }
     std::size_t first = s.find_first_not_of(' ');
     // Trailing zeros go, one decimal stays: 12.025, 0.0.
     std::size_t last = s.find_last_not_of('0');
