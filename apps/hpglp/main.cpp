@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     if (!tavik::readHpglFile(input, true, program, error)) return failure(error);
     const tavik::HpglPlot drawing = tavik::measureHpglPlot(program);
     std::string title = tavik::shownOnTerminal(tavik::namePart(input));
-    tavik::PdfResult pdf = tavik::renderPage(drawing, title, format, dpi);
+    tavik::PdfResult pdf = tavik::renderPage(drawing, title, format, dpi, &program);
     tavik::releaseRendererResources();
     if (!pdf.ok) return failure(input + ": " + pdf.error);
     if (drawing.labels > 0 && !pdf.fontHasKanji)

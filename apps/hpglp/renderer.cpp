@@ -333,7 +333,8 @@ constexpr double kMaxPngPixels = 256.0 * 1024 * 1024;
 
 }  // namespace
 
-PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat format, double dpi) {
+PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat format, double dpi,
+                     HpglProgram* drawnFrom) {
     PdfResult result;
     PdfPage page = pageOf(plot);
     PageMapping m{page.box};
@@ -381,6 +382,8 @@ PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat 
         cairo_font_face_destroy(face);
     }
 
+    // Everything is drawn: the plot is not walked again.
+    if (drawnFrom) *drawnFrom = HpglProgram{};
     cairo_show_page(cr);
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);

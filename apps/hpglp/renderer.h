@@ -48,8 +48,12 @@ PageFormat pageFormatOf(std::string_view path);
 // lines with their pattern; every label is set as text in a Japanese font
 // (found through fontconfig: IPA Gothic, Noto Sans CJK JP, or any font for
 // Japanese), each character in the cell the plotter gives it.
+//
+// With `drawnFrom` (the program the plot was measured from), the program is
+// emptied once everything is drawn and before cairo writes the page: cairo
+// keeps the drawing until then, so the plot's instructions need not stay.
 PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat format = PageFormat::Pdf,
-                     double dpi = 300);
+                     double dpi = 300, HpglProgram* drawnFrom = nullptr);
 
 // The size in pixels of the PNG of a page at `dpi`.
 void pngSize(const PdfPage& page, double dpi, long& width, long& height);

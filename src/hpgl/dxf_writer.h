@@ -33,10 +33,12 @@ struct DxfCounts {
 };
 
 // Where the DXF goes: `write` takes the file's pieces in order and gives
-// false when it cannot take them.
+// false when it cannot take them; or, with `memory`, the whole file is
+// appended to that string.
 struct DxfOutput {
     void* closure = nullptr;
     bool (*write)(void* closure, std::string_view piece) = nullptr;
+    std::string* memory = nullptr;
 };
 
 // The DXF (AutoCAD 2000 format, code page ANSI_932: the label texts stay

@@ -22,11 +22,10 @@ constexpr double kPlotterRange = 1073741824.0;  // 2^30
 
 constexpr std::string_view kPenUp = "PU;";
 
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::uint32_t mnemonicBit(char a, char b) {
+constexpr std::uint32_t mnemonicBit(char a, char b) {
     switch ((a << 8) | b) {
         case ('I' << 8) | 'W': return kHpglIW;
         case ('N' << 8) | 'R': return kHpglNR;
@@ -46,80 +45,161 @@ std::uint32_t mnemonicBit(char a, char b) {
     }
 }
 
+// The instruction bit of each pair of letters of one case: the letters
+// are classed 0..25 (upper case) and 32..57 (lower case), every other byte
+// 63, and a pair of classes indexes the table (no branch per byte).
+struct MnemonicTable {
+    unsigned char letterClass[256] = {};
+    std::uint32_t bits[64 * 64] = {};
+    constexpr MnemonicTable() {
+        for (int c = 0; c < 256; ++c) letterClass[c] = 63;
+        for (int k = 0; k < 26; ++k) {
+            letterClass['A' + k] = static_cast<unsigned char>(k);
+            letterClass['a' + k] = static_cast<unsigned char>(32 + k);
+        }
+        for (char a = 'A'; a <= 'Z'; ++a) {
+            for (char b = 'A'; b <= 'Z'; ++b) {
+                std::uint32_t bit = mnemonicBit(a, b);
+                bits[(a - 'A') * 64 + (b - 'A')] = bit;
+                bits[(32 + a - 'A') * 64 + (32 + b - 'A')] = bit;
+            }
+        }
+    }
+};
+constexpr MnemonicTable kMnemonics;
+
+// The scan of the letter pairs looks up two constant tables per byte of a
+// plot, with indexes in range by construction (a class is 0..63). The
+// undefined-behaviour checks of the sanitizer build would test each lookup,
+// and the fuzzer's comparison tracing would record each test: they are left
+// out here (AddressSanitizer still checks every byte read).
+#if defined(__clang__)
+#define TAVIK_TABLE_SCAN __attribute__((no_sanitize("undefined")))
+#else
+#define TAVIK_TABLE_SCAN
+#endif
+
+// The bits of the letter pair ending at s[i] (i >= 1).
+[[gnu::always_inline]] TAVIK_TABLE_SCAN inline std::uint32_t pairBit(const unsigned char* s, std::size_t i) {
+    const unsigned char* letterClass = kMnemonics.letterClass;
+    const std::uint32_t* bits = kMnemonics.bits;
+    return bits[letterClass[s[i - 1]] * 64u + letterClass[s[i]]];
+}
+
+// The bits of the eight pairs ending at s[i..i + 8), written out: a plot
+// has long lines, and a branch per byte is what the scan would cost.
+[[gnu::always_inline]] TAVIK_TABLE_SCAN inline std::uint32_t blockBits(const unsigned char* s, std::size_t i) {
+    return pairBit(s, i) | pairBit(s, i + 1) | pairBit(s, i + 2) | pairBit(s, i + 3) | pairBit(s, i + 4) |
+           pairBit(s, i + 5) | pairBit(s, i + 6) | pairBit(s, i + 7);
+}
+
+// The instructions of a token's instruction part (up to and including its
+// first "LB" or "lb"), and where that "LB" stands (npos: none): one scan,
+// eight pairs at a time.
+TAVIK_TABLE_SCAN std::uint32_t scanCommands(std::string_view token, std::size_t& lb) {
+    lb = std::string_view::npos;
+    const auto* s = reinterpret_cast<const unsigned char*>(token.data());
+    const std::size_t n = token.size();
+    std::uint32_t commands = 0;
+    std::size_t i = 1;
+    for (; i + 8 <= n; i += 8) {
+        std::uint32_t block = blockBits(s, i);
+        if (block & kHpglLB) break;  // the label is in this block
+        commands |= block;
+    }
+    for (; i < n; ++i) {
+        std::uint32_t bit = pairBit(s, i);
+        commands |= bit;
+        if (bit & kHpglLB) {
+            lb = i - 1;
+            break;
+        }
+    }
+    return commands;
+}
+
+TAVIK_TABLE_SCAN std::uint32_t commandsIn(std::string_view region) {
+    const auto* s = reinterpret_cast<const unsigned char*>(region.data());
+    const std::size_t n = region.size();
+    std::uint32_t commands = 0;
+    std::size_t i = 1;
+    for (; i + 8 <= n; i += 8) commands |= blockBits(s, i);
+    for (; i < n; ++i) commands |= pairBit(s, i);
+    return commands;
+}
+
 // Position of the first "LB" or "lb" (npos when none).
 std::size_t labelMnemonicAt(std::string_view token) {
-    for (std::size_t i = 0; i + 1 < token.size(); ++i) {
-        if ((token[i] == 'L' && token[i + 1] == 'B') || (token[i] == 'l' && token[i + 1] == 'b')) return i;
-    }
-    return std::string_view::npos;
+    std::size_t lb;
+    scanCommands(token, lb);
+    return lb;
 }
 
 // The instruction part of a token: for a label token up to and including its
 // "LB"; what follows is the label's text.
 std::string_view instructionPart(std::string_view token) {
     std::size_t lb = labelMnemonicAt(token);
-    return lb == std::string_view::npos ? token : token.substr(0, lb + 2);
+    return lb == std::string_view::npos ? token : std::string_view(token.data(), lb + 2);
 }
 
 std::string_view trimSpaces(std::string_view s) {
+    const char* d = s.data();
     std::size_t a = 0;
-    while (a < s.size() && s[a] == ' ') ++a;
+    while (a < s.size() && d[a] == ' ') ++a;
     std::size_t b = s.size();
-    while (b > a && s[b - 1] == ' ') --b;
-    return s.substr(a, b - a);
+    while (b > a && d[b - 1] == ' ') --b;
+    return std::string_view(s.data() + a, b - a);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The number starting at `pos` (blanks first skipped); `pos` moves past it.
 HpglNumber scanNumber(std::string_view s, std::size_t& pos) {
-    const std::size_t origin = pos;
-    std::size_t i = pos;
-    while (i < s.size() && isBlank(s[i])) ++i;
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
+    const char* i = begin + pos;
+    while (i < end && isBlank(*i)) ++i;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
+    if (i < end && (*i == '+' || *i == '-')) {
+        negative = *i == '-';
         ++i;
     }
-    std::size_t mantissa = i;
+    const char* mantissa = i;
     std::size_t digits = 0;
     std::uint64_t whole = 0;        // the digits before the point, while they fit
     bool fractionIsZero = true;     // no digit other than 0 after the point
-    while (i < s.size() && isDigit(s[i])) {
-        if (digits < 18) whole = whole * 10 + static_cast<unsigned>(s[i] - '0');
+    while (i < end && isDigit(*i)) {
+        if (digits < 18) whole = whole * 10 + static_cast<unsigned>(*i - '0');
         ++i, ++digits;
     }
     std::size_t wholeDigits = digits;
-    if (i < s.size() && s[i] == '.') {
+    if (i < end && *i == '.') {
         ++i;
-        while (i < s.size() && isDigit(s[i])) {
-            fractionIsZero = fractionIsZero && s[i] == '0';
+        while (i < end && isDigit(*i)) {
+            fractionIsZero = fractionIsZero && *i == '0';
             ++i, ++digits;
         }
     }
-    if (digits == 0) {
-        pos = origin;
-        return {0.0f, true};
-    }
+    if (digits == 0) return {0.0f, true};  // `pos` stays
     bool exponent = false;
-    if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < s.size() && isDigit(s[j])) {
-            while (j < s.size() && isDigit(s[j])) ++j;
+    if (i < end && (*i == 'E' || *i == 'e')) {
+        const char* j = i + 1;
+        if (j < end && (*j == '+' || *j == '-')) ++j;
+        if (j < end && isDigit(*j)) {
+            while (j < end && isDigit(*j)) ++j;
             i = j;
             exponent = true;
         }
     }
-    pos = i;
+    pos = static_cast<std::size_t>(i - begin);
     float value;
     if (!exponent && fractionIsZero && wholeDigits <= 15) {
         // A whole number (the plot output's coordinates): exact in a double,
         // so one rounding to float.
         value = static_cast<float>(static_cast<double>(whole));
     } else {
-        auto [end, ec] = std::from_chars(s.data() + mantissa, s.data() + i, value);
-        if (ec != std::errc() || end != s.data() + i) return {0.0f, false};
+        auto [stop, ec] = std::from_chars(mantissa, i, value);
+        if (ec != std::errc() || stop != i) return {0.0f, false};
     }
     if (!std::isfinite(value) || std::fabs(value) > static_cast<float>(kPlotterRange)) return {0.0f, false};
     if (negative && value != 0.0f) value = -value;
@@ -128,11 +208,12 @@ HpglNumber scanNumber(std::string_view s, std::size_t& pos) {
 
 bool startsNumber(std::string_view s, std::size_t pos) {
     if (pos >= s.size()) return false;
-    if (isDigit(s[pos])) return true;
+    const char* d = s.data();
+    if (isDigit(d[pos])) return true;
     std::size_t i = pos;
-    if (s[i] == '+' || s[i] == '-') ++i;
-    if (i < s.size() && isDigit(s[i])) return true;
-    return i + 1 < s.size() && s[i] == '.' && isDigit(s[i + 1]);
+    if (d[i] == '+' || d[i] == '-') ++i;
+    if (i < s.size() && isDigit(d[i])) return true;
+    return i + 1 < s.size() && d[i] == '.' && isDigit(d[i + 1]);
 }
 
 }  // namespace
@@ -144,8 +225,8 @@ std::string_view nextToken(std::string_view& buffer) {
         token = buffer;
         buffer = {};
     } else {
-        token = buffer.substr(0, p + 1);
-        std::string_view rest = buffer.substr(p + 1);
+        token = std::string_view(buffer.data(), p + 1);
+        std::string_view rest(buffer.data() + p + 1, buffer.size() - p - 1);
         if (labelMnemonicAt(token) != std::string_view::npos) token = buffer;
         buffer = rest;
     }
@@ -154,40 +235,30 @@ std::string_view nextToken(std::string_view& buffer) {
 
 namespace {
 
-std::uint32_t commandsIn(std::string_view region) {
-    std::uint32_t commands = 0;
-    for (std::size_t i = 0; i + 1 < region.size(); ++i) {
-        char a = region[i];
-        char b = region[i + 1];
-        if (isUpper(a) && isUpper(b))
-            commands |= mnemonicBit(a, b);
-        else if (isLower(a) && isLower(b))
-            commands |= mnemonicBit(static_cast<char>(a - 'a' + 'A'), static_cast<char>(b - 'a' + 'A'));
-    }
-    return commands;
-}
-
-// nextToken, also giving the position of the token's "LB" (npos: none).
-std::string_view splitToken(std::string_view& buffer, std::size_t& lb) {
+// nextToken, also giving the position of the token's "LB" (npos: none)
+// and the instructions of its instruction part.
+std::string_view splitToken(std::string_view& buffer, std::size_t& lb, std::uint32_t& commands) {
     std::size_t p = buffer.find(';');
     std::string_view token;
     if (p == std::string_view::npos) {
         token = buffer;
         buffer = {};
-        lb = labelMnemonicAt(token);
+        commands = scanCommands(token, lb);
     } else {
-        token = buffer.substr(0, p + 1);
-        std::string_view rest = buffer.substr(p + 1);
-        lb = labelMnemonicAt(token);
+        token = std::string_view(buffer.data(), p + 1);
+        std::string_view rest(buffer.data() + p + 1, buffer.size() - p - 1);
+        // (Blanks around the instruction part hold no instruction.)
+        commands = scanCommands(token, lb);
         if (lb != std::string_view::npos) token = buffer;
         buffer = rest;
     }
+    const char* d = token.data();
     std::size_t a = 0;
-    while (a < token.size() && token[a] == ' ') ++a;
+    while (a < token.size() && d[a] == ' ') ++a;
     std::size_t b = token.size();
-    while (b > a && token[b - 1] == ' ') --b;
+    while (b > a && d[b - 1] == ' ') --b;
     if (lb != std::string_view::npos) lb -= a;
-    return token.substr(a, b - a);
+    return std::string_view(token.data() + a, b - a);
 }
 
 }  // namespace
@@ -214,31 +285,31 @@ HpglNumber numericValue(std::string_view text, std::size_t* used) {
 namespace {
 
 HpglNumber parameterOf(std::string_view instruction, int n) {
-    std::string_view rest = instruction.size() > 2 ? instruction.substr(2) : std::string_view{};
+    std::string_view rest = instruction.size() > 2 ? std::string_view(instruction.data() + 2, instruction.size() - 2) : std::string_view{};
     HpglNumber result;
     int index = 0;
     while (true) {
         std::size_t comma = rest.find(',');
         bool lastField = comma == std::string_view::npos;
-        std::string_view field = lastField ? rest : rest.substr(0, comma);
+        std::string_view field = lastField ? rest : std::string_view(rest.data(), comma);
         if (!lastField) {
             // Leading characters that cannot start a number are dropped (one
             // character always remains).
             std::size_t a = 0;
-            while (a + 1 < field.size() && (field[a] < '-' || field[a] > '9')) ++a;
-            field = field.substr(a);
+            while (a + 1 < field.size() && (field.data()[a] < '-' || field.data()[a] > '9')) ++a;
+            field = std::string_view(field.data() + a, field.size() - a);
         }
         std::size_t pos = 0;
         while (true) {
             result = scanNumber(field, pos);
             if (++index >= n) return result;
             std::size_t next = pos;
-            while (next < field.size() && isBlank(field[next])) ++next;
+            while (next < field.size() && isBlank(field.data()[next])) ++next;
             if (next == pos || !startsNumber(field, next)) break;
             pos = next;
         }
         if (lastField) return result;
-        rest = rest.substr(comma + 1);
+        rest = std::string_view(rest.data() + comma + 1, rest.size() - comma - 1);
     }
 }
 
@@ -260,17 +331,17 @@ std::array<char, 2> jisToSjis(unsigned char high, unsigned char low) {
 
 void readParameters(std::string_view instruction, HpglNumber* out, int count) {
     if (count <= 0) return;
-    std::string_view rest = instruction.size() > 2 ? instruction.substr(2) : std::string_view{};
+    std::string_view rest = instruction.size() > 2 ? std::string_view(instruction.data() + 2, instruction.size() - 2) : std::string_view{};
     HpglNumber result;
     int index = 0;
     while (true) {
         std::size_t comma = rest.find(',');
         bool lastField = comma == std::string_view::npos;
-        std::string_view field = lastField ? rest : rest.substr(0, comma);
+        std::string_view field = lastField ? rest : std::string_view(rest.data(), comma);
         if (!lastField) {
             std::size_t a = 0;
-            while (a + 1 < field.size() && (field[a] < '-' || field[a] > '9')) ++a;
-            field = field.substr(a);
+            while (a + 1 < field.size() && (field.data()[a] < '-' || field.data()[a] > '9')) ++a;
+            field = std::string_view(field.data() + a, field.size() - a);
         }
         std::size_t pos = 0;
         while (true) {
@@ -278,7 +349,7 @@ void readParameters(std::string_view instruction, HpglNumber* out, int count) {
             out[index++] = result;
             if (index >= count) return;
             std::size_t next = pos;
-            while (next < field.size() && isBlank(field[next])) ++next;
+            while (next < field.size() && isBlank(field.data()[next])) ++next;
             if (next == pos || !startsNumber(field, next)) break;
             pos = next;
         }
@@ -287,7 +358,7 @@ void readParameters(std::string_view instruction, HpglNumber* out, int count) {
             while (index < count) out[index++] = result;
             return;
         }
-        rest = rest.substr(comma + 1);
+        rest = std::string_view(rest.data() + comma + 1, rest.size() - comma - 1);
     }
 }
 
@@ -330,25 +401,6 @@ int parametersNeeded(std::uint32_t commands) {
     return 0;
 }
 
-// Cuts the next line off the input: line ends are CR LF, LF or CR. False
-// when the line's end cannot be told yet (no line end, or a CR as the last
-// byte, before the end of the input).
-bool takeLine(std::string_view& input, std::string_view& line, bool atEnd) {
-    std::size_t p = 0;
-    while (p < input.size() && input[p] != '\n' && input[p] != '\r') ++p;
-    if (p == input.size()) {
-        if (!atEnd) return false;
-        line = input;
-        input = {};
-        return true;
-    }
-    if (input[p] == '\r' && p + 1 == input.size() && !atEnd) return false;
-    line = input.substr(0, p);
-    std::size_t skip = (input[p] == '\r' && p + 1 < input.size() && input[p + 1] == '\n') ? 2 : 1;
-    input = input.substr(p + skip);
-    return true;
-}
-
 }  // namespace
 
 HpglCompiler::HpglCompiler(bool labelsSpanLines) { program.labelsSpanLines = labelsSpanLines; }
@@ -364,7 +416,7 @@ void HpglCompiler::emit(HpglInstruction& ins, std::string_view instruction, std:
         if (p[n].valid) head |= 1u << (kValidShift + n);
     HpglNumber sp;
     if (ins.commands & kHpglSP) {
-        sp = numericValue(instruction.size() > 2 ? instruction.substr(2) : std::string_view{});
+        sp = numericValue(instruction.size() > 2 ? std::string_view(instruction.data() + 2, instruction.size() - 2) : std::string_view{});
         head |= kHasSp | (sp.valid ? kSpValid : 0);
     }
     if (ins.endsLabel) head |= kEndsLabel | (static_cast<std::uint32_t>(ins.labelCharSet) << kLabelCharSetShift);
@@ -384,9 +436,8 @@ void HpglCompiler::emit(HpglInstruction& ins, std::string_view instruction, std:
     }
 }
 
-void HpglCompiler::token(std::string_view token, std::size_t lb) {
-    std::string_view instruction = lb == std::string_view::npos ? token : token.substr(0, lb + 2);
-    std::uint32_t commands = commandsIn(instruction);
+void HpglCompiler::token(std::string_view token, std::size_t lb, std::uint32_t commands) {
+    std::string_view instruction = lb == std::string_view::npos ? token : std::string_view(token.data(), lb + 2);
     if (commands == 0) return;  // no pass acts on it
     HpglInstruction ins;
     if (commands & kHpglNR) {
@@ -432,17 +483,26 @@ void HpglCompiler::appendLabel(std::string_view token) {
     if (charSet == 1) {
         text = text.substr(0, room);
         labelBytesRead += text.size();
-        for (char c : text)
-            if (c != '\0') out.push_back(c);
+        while (!text.empty()) {
+            const void* zero = std::memchr(text.data(), '\0', text.size());
+            std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()) : text.size();
+            out.append(text.data(), n);
+            text.remove_prefix(std::min(text.size(), n + 1));
+        }
         return;
     }
     text = text.substr(0, std::min(text.size(), room) / 2 * 2);
     labelBytesRead += text.size();
+    std::size_t at = out.size();
+    out.resize(at + text.size());
+    char* o = out.data();
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        auto sj = jisToSjis(static_cast<unsigned char>(text[i]), static_cast<unsigned char>(text[i + 1]));
-        for (char c : sj)
-            if (c != '\0') out.push_back(c);
+        auto sj = jisToSjis(t[i], t[i + 1]);
+        if (sj[0] != '\0') o[at++] = sj[0];
+        if (sj[1] != '\0') o[at++] = sj[1];
     }
+    out.resize(at);
 }
 
 void HpglCompiler::line(std::string_view line) {
@@ -458,21 +518,49 @@ void HpglCompiler::line(std::string_view line) {
     }
     do {
         std::size_t lb = 0;
-        std::string_view t = splitToken(line, lb);
-        token(t, lb);
+        std::uint32_t commands = 0;
+        std::string_view t = splitToken(line, lb, commands);
+        token(t, lb, commands);
     } while (!line.empty());
 }
 
+// Cuts the lines off the input: line ends are CR LF, LF or CR. What stays
+// is a line whose end cannot be told yet (no line end, or a CR as the last
+// byte, before the end of the input). The next CR and the next LF are each
+// looked for once, so a file with only one kind of line end is not scanned
+// again for the other at every line.
 void HpglCompiler::takeLines(std::string_view& input, bool atEnd) {
-    std::string_view l;
-    while (!input.empty() && takeLine(input, l, atEnd)) line(l);
+    const char* p = input.data();
+    const char* const end = p + input.size();
+    const char* lf = nullptr;  // the next LF at or after p (end: none)
+    const char* cr = nullptr;
+    auto next = [end](const char* from, char c) {
+        const void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        return at ? static_cast<const char*>(at) : end;
+    };
+    while (p < end) {
+        if (!lf || lf < p) lf = next(p, '\n');
+        if (!cr || cr < p) cr = next(p, '\r');
+        const char* e = std::min(lf, cr);
+        if (e == end) {
+            if (!atEnd) break;
+            line(std::string_view(p, static_cast<std::size_t>(end - p)));
+            p = end;
+            break;
+        }
+        if (*e == '\r' && e + 1 == end && !atEnd) break;
+        line(std::string_view(p, static_cast<std::size_t>(e - p)));
+        p = e + ((*e == '\r' && e + 1 < end && e[1] == '\n') ? 2 : 1);
+    }
+    input = std::string_view(p, static_cast<std::size_t>(end - p));
 }
 
 void HpglCompiler::feed(std::string_view bytes) {
     program.bytesRead += bytes.size();
     if (!carry.empty()) {
         // A line longer than a piece: nothing to cut until its end comes.
-        if (carry.back() != '\r' && bytes.find_first_of("\r\n") == std::string_view::npos) {
+        if (carry.back() != '\r' && !std::memchr(bytes.data(), '\n', bytes.size()) &&
+            !std::memchr(bytes.data(), '\r', bytes.size())) {
             carry.append(bytes);
             return;
         }
@@ -494,8 +582,10 @@ HpglProgram HpglCompiler::finish() {
     carry.shrink_to_fit();
     // The text of a label that never ended is no label.
     program.text.resize(labelStart);
-    program.text.shrink_to_fit();
-    program.code.shrink_to_fit();
+    // Room left over is given back when it is worth a reallocation.
+    constexpr std::size_t kSlack = 64 * 1024;
+    if (program.text.capacity() - program.text.size() > kSlack) program.text.shrink_to_fit();
+    if ((program.code.capacity() - program.code.size()) * sizeof(std::uint32_t) > kSlack) program.code.shrink_to_fit();
     return std::move(program);
 }
 
@@ -503,6 +593,9 @@ HpglProgram compileHpgl(std::string_view bytes, bool labelsSpanLines) {
     HpglCompiler c(labelsSpanLines);
     std::string_view input = bytes;
     c.program.bytesRead = bytes.size();
+    // Room for the instructions of a small plot at once (a short instruction
+    // is a few bytes and a few words).
+    c.program.code.reserve(std::min<std::size_t>(bytes.size() + 16, 1u << 16));
     c.takeLines(input, true);
     return c.finish();
 }
@@ -609,7 +702,7 @@ constexpr Handler kTextHandlers[] = {Handler::IW, Handler::SSSA, Handler::SP, Ha
                                      Handler::SI, Handler::PU,   Handler::PD};
 constexpr Handler kStringHandlers[] = {Handler::PU};
 
-HandlerList handlersOf(HpglPass pass) {
+constexpr HandlerList handlersOf(HpglPass pass) {
     switch (pass) {
         case HpglPass::Header: return {kHeaderHandlers, static_cast<int>(std::size(kHeaderHandlers))};
         case HpglPass::Line: return {kLineHandlers, static_cast<int>(std::size(kLineHandlers))};
@@ -620,7 +713,7 @@ HandlerList handlersOf(HpglPass pass) {
     return {kStringHandlers, 0};
 }
 
-std::uint32_t bitOf(Handler h) {
+constexpr std::uint32_t bitOf(Handler h) {
     switch (h) {
         case Handler::IW: return kHpglIW;
         case Handler::SSSA: return kHpglSS | kHpglSA;
@@ -853,8 +946,25 @@ HpglReader startHpglPass(std::string_view bytes, HpglPass pass, bool labelsSpanL
     return r;
 }
 
+namespace {
+
+// The instruction bits of each pass's handlers, in their order.
+struct HandlerBits {
+    std::uint32_t bits[8] = {};
+    constexpr explicit HandlerBits(HpglPass pass) {
+        HandlerList l = handlersOf(pass);
+        for (int k = 0; k < l.count; ++k) bits[k] = bitOf(l.items[k]);
+    }
+};
+constexpr HandlerBits kHandlerBits[] = {HandlerBits(HpglPass::Header), HandlerBits(HpglPass::Line),
+                                        HandlerBits(HpglPass::Arc), HandlerBits(HpglPass::Text),
+                                        HandlerBits(HpglPass::String)};
+
+}  // namespace
+
 bool nextHpglEvent(HpglReader& r, HpglEvent& event) {
     const HandlerList handlers = handlersOf(r.pass);
+    const std::uint32_t* bits = kHandlerBits[static_cast<int>(r.pass)].bits;
     while (true) {
         if (!r.haveInstruction) {
             if (!nextInstruction(r.cursor, r.ins, r.wanted, r.takesInjected)) return false;
@@ -862,9 +972,9 @@ bool nextHpglEvent(HpglReader& r, HpglEvent& event) {
             r.haveInstruction = true;
         }
         while (r.nextHandler < handlers.count) {
-            Handler h = handlers.items[r.nextHandler++];
-            if ((r.ins.commands & bitOf(h)) == 0) continue;
-            if (runHandler(r, h, event)) return true;
+            const int k = r.nextHandler++;
+            if ((r.ins.commands & bits[k]) == 0) continue;
+            if (runHandler(r, handlers.items[k], event)) return true;
         }
         r.haveInstruction = false;
     }

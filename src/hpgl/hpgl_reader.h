@@ -196,7 +196,7 @@ struct HpglCompiler {
     std::size_t labelStart = 0;  // where the pending label's text starts in program.text
     std::size_t labelBytesRead = 0;
     void line(std::string_view line);
-    void token(std::string_view token, std::size_t labelAt);
+    void token(std::string_view token, std::size_t labelAt, std::uint32_t commands);
     void emit(HpglInstruction& ins, std::string_view instruction, std::size_t maxParameter);
     void appendLabel(std::string_view token);
     void takeLines(std::string_view& input, bool atEnd);

@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::size_t kHeaderLineLength = 199;
 
-// The record area as bytes put at their offsets.
+// The record area as bytes put at their offsets (the buffer has the file's
+// size; a byte beyond it is not written, though the offset moves on).
 struct ByteWriter {
     std::string& out;
     std::size_t at;
@@ -23,6 +24,11 @@ struct ByteWriter {
     void u8(unsigned v) {
         if (at < out.size()) out[at] = static_cast<char>(v & 0xFFu);
         ++at;
+    }
+    // `n` bytes of `v`.
+    void fill(unsigned v, std::size_t n) {
+        if (at < out.size()) std::memset(out.data() + at, static_cast<int>(v & 0xFFu), std::min(n, out.size() - at));
+        at += n;
     }
     void i16(int v) {
         auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
@@ -32,11 +38,18 @@ struct ByteWriter {
     void f32(float v) {
         std::uint32_t u;
         std::memcpy(&u, &v, sizeof u);
+        if (at + 4 <= out.size()) {
+            char* p = out.data() + at;
+            for (int k = 0; k < 4; ++k) p[k] = static_cast<char>((u >> (8 * k)) & 0xFFu);
+            at += 4;
+            return;
+        }
         for (int k = 0; k < 4; ++k) u8((u >> (8 * k)) & 0xFFu);
     }
     void zeros(std::size_t n) { at += n; }  // the buffer starts as zeros
     void text(std::string_view s) {
-        for (char c : s) u8(static_cast<unsigned char>(c));
+        if (at < out.size()) std::memcpy(out.data() + at, s.data(), std::min(s.size(), out.size() - at));
+        at += s.size();
     }
 };
 
@@ -76,7 +89,7 @@ void headerLine(ByteWriter& w, std::string_view text) {
     std::size_t start = w.at;
     w.text(text);
     w.u8(0);
-    while (w.at < start + kHeaderLineLength) w.u8(' ');
+    if (w.at < start + kHeaderLineLength) w.fill(' ', start + kHeaderLineLength - w.at);
     w.u8('\n');
 }
 
@@ -180,7 +193,7 @@ void writeHeader(ByteWriter& w, const Counts& n) {
     std::size_t field = w.at;
     w.text("Sorvak  Ver 0.06" + sjis(u8"で変換"));
     w.at = field + 65;
-    while (w.at < 199) w.u8(' ');
+    if (w.at < 199) w.fill(' ', 199 - w.at);
     w.u8('\n');
     headerLine(w, decimal(n.lines) + "," + decimal(n.arcs) + "," + decimal(n.texts) +
                       ",0,0,10,2,1,1,100,1,1,1,1,1,1,5,10,1,0,0,0,1,2,3,5,5,0,0,0,518,0");
@@ -200,7 +213,7 @@ void writeTextTypeTable(ByteWriter& w, const JwcTextTypes& T, long& clamped) {
         }
     }
     for (int k = 0; k < 16; ++k) w.i16(100);
-    for (int k = 0; k < 544; ++k) w.u8(1);
+    w.fill(1, 544);
     for (unsigned k = 0; k < 16; ++k) w.u8(k * 16);
 }
 

@@ -163,8 +163,14 @@ bool nextLabel(HpglEntityReader& r, HpglLabel& l) {
         // "DI" 0,0 is no direction: the plotter keeps its default, along +x.
         double angle = (e.run == 0 && e.rise == 0) ? 0.0 : std::atan2(static_cast<double>(e.rise), e.run);
         l.angleDegrees = degrees(angle);
-        for (std::size_t i = 0; i < e.text.size(); i += sjisCharLength(e.text, i))
-            l.length += labelCellWidth(e.text, i) * l.height;
+        // (labelCellWidth, each character's length taken once)
+        for (std::size_t i = 0; i < e.text.size();) {
+            const std::size_t n = sjisCharLength(e.text, i);
+            const char c = e.text.data()[i];
+            const double cell = n == 2 ? 1.5 : (c == ',' || c == '.') ? 0.5 : 0.75;
+            l.length += cell * l.height;
+            i += n;
+        }
         // The pen stands after the last character: a label without a move
         // of its own goes on from there.
         l.ux = std::cos(angle);

@@ -5,11 +5,48 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "hpgl/hpgl_reader.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#define TAVIK_ASAN 1
+#endif
+#endif
+
 using namespace tavik;
+
+namespace {
+
+// Every byte of a label's text must be readable until the next call. Under
+// AddressSanitizer the text's bytes are asked for at once (its shadow
+// memory: a text of a freed or too short buffer is poisoned), since the
+// texts of a line of labels hold the rest of the line each, and reading
+// them byte by byte was most of the work.
+void touchText(std::string_view text, unsigned& sink) {
+#ifdef TAVIK_ASAN
+    if (__asan_region_is_poisoned(const_cast<char*>(text.data()), text.size())) {
+        std::fprintf(stderr, "a label text that is not readable memory\n");
+        __builtin_trap();
+    }
+    if (!text.empty()) sink += static_cast<unsigned char>(text.front()) + static_cast<unsigned char>(text.back());
+#else
+    for (char c : text) sink += static_cast<unsigned char>(c);
+#endif
+}
+
+// Where the first "LB" or "lb" of a token stands (looking no further: a
+// label token holds the rest of the input).
+std::size_t firstLabelMnemonic(std::string_view token) {
+    for (std::size_t i = 0; i + 1 < token.size(); ++i)
+        if ((token[i] == 'L' && token[i + 1] == 'B') || (token[i] == 'l' && token[i + 1] == 'b')) return i;
+    return std::string_view::npos;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -30,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             HpglEvent event;
             while (nextHpglEvent(reader, event)) {
                 // Every byte of a label's text must be readable until the next call.
-                for (char c : event.text) sink += static_cast<unsigned char>(c);
+                touchText(event.text, sink);
                 if (event.kind == HpglEventKind::Label) reader.state.current = event.from;
             }
         }
@@ -45,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         HpglNumber all[4];
         std::string_view instruction;
         if (commandsOf(token) & kHpglLB) {
-            std::size_t lb = std::min(token.find("LB"), token.find("lb"));
-            instruction = token.substr(0, lb + 2);
+            instruction = token.substr(0, firstLabelMnemonic(token) + 2);
         } else {
             instruction = token;
         }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -15,27 +16,27 @@ using namespace tavik;
 
 namespace {
 
+// The checks of the output are not themselves instrumented (for coverage,
+// nor by AddressSanitizer: they read a string of the target's own): the
+// fuzzer is guided by the converter's branches, the converter is checked by
+// the sanitizers, and a DXF of a few thousand lines is checked many times
+// faster so.
+#define TAVIK_CHECKER __attribute__((no_sanitize("coverage", "address")))
+
 [[noreturn]] void fault(const char* what) {
     std::fprintf(stderr, "%s\n", what);
     __builtin_trap();
 }
 
-bool isGroupCode(std::string_view line) {
-    std::size_t i = line.find_first_not_of(' ');
-    if (i == std::string_view::npos) return false;
-    for (; i < line.size(); ++i)
-        if (line[i] < '0' || line[i] > '9') return false;
-    return true;
-}
-
 // Group codes whose values are real numbers.
-bool isRealCode(int code) {
+TAVIK_CHECKER bool isRealCode(long code) {
     return (code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239);
 }
 
-bool isRealNumber(std::string_view v) {
+TAVIK_CHECKER bool isRealNumber(const char* v, const char* end) {
     bool digit = false;
-    for (char c : v) {
+    for (; v < end; ++v) {
+        char c = *v;
         if (c >= '0' && c <= '9') {
             digit = true;
         } else if (c != '-' && c != '+' && c != '.' && c != 'E' && c != 'e' && c != ' ') {
@@ -43,6 +44,50 @@ bool isRealNumber(std::string_view v) {
         }
     }
     return digit;
+}
+
+// The end of the line starting at `p`: its CR, followed by LF.
+TAVIK_CHECKER const char* lineEnd(const char* p, const char* end, const char* missing) {
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    if (p == end) fault(missing);
+    if (*p == '\n' || p + 1 == end || p[1] != '\n') fault("a line end inside a value");
+    return p;
+}
+
+// The DXF is group code and value lines, each ending in CR LF, no line end
+// inside a value, every code a whole number, every value of a real code a
+// number, and the last pair 0 / EOF. One pass over the bytes.
+TAVIK_CHECKER void checkDxf(std::string_view bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    const char* code = nullptr;
+    const char* codeEnd = nullptr;
+    const char* value = nullptr;
+    const char* valueEnd = nullptr;
+    while (p < end) {
+        code = p;
+        codeEnd = lineEnd(p, end, "a line without CR LF");
+        value = codeEnd + 2;
+        if (value >= end) fault("a group code without its value");
+        valueEnd = lineEnd(value, end, "a group code without its value");
+        p = valueEnd + 2;
+        const char* d = code;
+        while (d < codeEnd && *d == ' ') ++d;
+        if (d == codeEnd) fault("a group code that is not a number");
+        long number = 0;
+        for (; d < codeEnd; ++d) {
+            if (*d < '0' || *d > '9') fault("a group code that is not a number");
+            if (number > 99999999) fault("a group code out of range");
+            number = number * 10 + (*d - '0');
+        }
+        if (isRealCode(number) && !isRealNumber(value, valueEnd)) fault("a real that is not a number");
+    }
+    if (!code) fault("the file does not end with 0 / EOF");
+    const char* d = code;
+    while (d < codeEnd && *d == ' ') ++d;
+    if (std::string_view(d, static_cast<std::size_t>(codeEnd - d)) != "0" ||
+        std::string_view(value, static_cast<std::size_t>(valueEnd - value)) != "EOF")
+        fault("the file does not end with 0 / EOF");
 }
 
 }  // namespace
@@ -55,23 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DxfFile dxf = buildDxf(plot);
     if (dxf.lines != plot.strokes || dxf.arcs + dxf.circles != plot.arcs || dxf.texts != plot.labels)
         fault("entity counts differ from the measured plot");
-
-    std::string_view rest = dxf.bytes;
-    std::string_view code, value;
-    while (!rest.empty()) {
-        std::size_t a = rest.find("\r\n");
-        if (a == std::string_view::npos) fault("a line without CR LF");
-        code = rest.substr(0, a);
-        std::size_t b = rest.find("\r\n", a + 2);
-        if (b == std::string_view::npos) fault("a group code without its value");
-        value = rest.substr(a + 2, b - a - 2);
-        rest.remove_prefix(b + 2);
-        if (!isGroupCode(code)) fault("a group code that is not a number");
-        if (value.find_first_of("\r\n") != std::string_view::npos) fault("a line end inside a value");
-        if (isRealCode(std::stoi(std::string(code))) && !isRealNumber(value)) fault("a real that is not a number");
-    }
-    if (code.find_first_not_of(' ') == std::string_view::npos || code.substr(code.find_first_not_of(' ')) != "0" ||
-        value != "EOF")
-        fault("the file does not end with 0 / EOF");
+    checkDxf(dxf.bytes);
     return 0;
 }

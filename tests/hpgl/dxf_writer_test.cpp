@@ -223,5 +223,26 @@ TEST(DxfWriter, ThePenIsKeptWithinTheColours) {
     EXPECT_EQ(d.clampedPens, 2);
 }
 
+// A pattern length beyond the real field (a label 10 km high makes the
+// drawing's diagonal, and the line type asks for 10^9 % of it): the value is
+// written in the general number form, still a number for a CAD program,
+// never as the field's "%" overflow.
+TEST(DxfWriter, ARealBeyondItsFieldIsStillANumber) {
+    std::string hpgl =
+        "SS;\r\nSI 1000000000,1000000000;\r\nPA;\r\nPU 0,0;\r\nLBA\x03\r\nPU;\r\nLT-3,1000000000;\r\n"
+        "PU 0,0;\r\nPD 100,0;\r\nPU;\r\n";
+    HpglDrawing d = readHpglDrawing(hpgl);
+    ASSERT_EQ(d.strokes.size(), 1u);
+    const double expected = d.strokes[0].patternLength / 40;
+    ASSERT_GT(expected, 1e15);  // beyond "###############.####"
+    std::string x = buildDxf(d.plot).bytes;
+    EXPECT_EQ(x.find('%'), std::string::npos);
+    std::size_t at = x.find("\r\n 48\r\n");
+    ASSERT_NE(at, std::string::npos);
+    std::string value = x.substr(at + 7, x.find("\r\n", at + 7) - at - 7);
+    EXPECT_NE(value.find("E+"), std::string::npos) << value;
+    EXPECT_NEAR(std::stod(value) / expected, 1.0, 1e-6) << value;
+}
+
 }  // namespace
 }  // namespace tavik

@@ -68,6 +68,29 @@ TEST(HpglTokens, MnemonicsAreFoundAnywhereInOneCaseButNotInALabelsText) {
     EXPECT_EQ(commandsOf("lbCI\x03"), kHpglLB);
 }
 
+
+// The scan takes the letter pairs of a token eight at a time: the first
+// label mnemonic ends the instruction part wherever it falls, also across
+// the pair before it, and one of the other case further on does not count.
+TEST(HpglTokens, TheFirstLabelMnemonicEndsTheInstructionPartAtEveryPosition) {
+    for (std::size_t pos = 0; pos <= 20; ++pos) {
+        const std::string blanks(pos, '1');
+        SCOPED_TRACE(pos);
+        // Nothing before it, an instruction just before it, one after it.
+        EXPECT_EQ(commandsOf(blanks + "LBPD\x03;"), kHpglLB);
+        EXPECT_EQ(commandsOf(blanks + "SPLBPD\x03;"), kHpglSP | kHpglLB);
+        EXPECT_EQ(commandsOf(blanks + "splbCIlb\x03;"), kHpglSP | kHpglLB);
+        // "lb" first, then "LB": the text starts after the "lb".
+        EXPECT_EQ(commandsOf(blanks + "lbSPLB\x03;"), kHpglLB);
+        // Mixed case is no mnemonic: "Lb" does not end it.
+        EXPECT_EQ(commandsOf(blanks + "LbPA1,2;"), kHpglPA);
+        // A label token keeps the rest of its line, found at any position.
+        const std::string line = blanks + "LBA;B\x03;PU;";
+        std::string_view rest = line;
+        EXPECT_EQ(nextToken(rest), line);
+        EXPECT_EQ(rest, "B\x03;PU;");
+    }
+}
 TEST(HpglTokens, ParametersByPosition) {
     struct Case {
         std::string token;
