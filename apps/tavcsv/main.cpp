@@ -15,6 +15,7 @@
 #include "platform/sjis.h"
 #include "project/csv_tables.h"
 #include "project/data_files.h"
+#include "project/file_set_state.h"
 #include "project/profile_project.h"
 
 namespace {
@@ -246,6 +247,15 @@ int importTables(const Options& o) {
         say("dry run: nothing written");
         return 0;
     }
+    // A project open for editing in tavik is not written under its feet:
+    // its editor's later save would otherwise have to ask about every member.
+    tavik::FileLock lock;
+    tavik::LockHolder holder;
+    std::string lockError;
+    if (tavik::lockProject(lock, p.dataDirectory, p.currentFileName, holder, lockError) ==
+        tavik::LockResult::HeldByOther)
+        return failure(tavik::projectInUseMessage(p.currentFileName, holder) +
+                       tavik::sjis(u8" 閉じてから取り込んでください。"));
     // As the settings screen does before it saves.
     tavik::computeItemLayout(p, tavik::itemCountOf(p));
     std::string refusal = tavik::reassignItemRows(p);

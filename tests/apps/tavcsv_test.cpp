@@ -2,6 +2,7 @@
 // LibreOffice and Python's csv module as clients, refusals that leave the
 // files alone, and the command line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "platform/sjis.h"
 #include "project/csv_tables.h"
 #include "project/data_files.h"
+#include "project/file_set_state.h"
 #include "project/profile_project.h"
 
 namespace {
@@ -243,6 +245,37 @@ TEST_F(Tavcsv, ADryRunTellsTheChangesAndWritesNothing) {
               "dry run: nothing written\n");
     EXPECT_EQ(err, "");
     EXPECT_TRUE(stateOf(dir) == before);
+}
+
+// A project open for editing in tavik (its lock held, here by this
+// process) is not imported into: one line says who has it, nothing is
+// written. Once it is closed the import goes through.
+TEST_F(Tavcsv, AProjectOpenForEditingIsNotWritten) {
+    copyExample("SAMPLE", dir);
+    ASSERT_EQ(tavcsv("export SAMPLE"), 0) << err;
+    {
+        tavik::FileLock lock;
+        tavik::LockHolder other;
+        std::string error;
+        ASSERT_EQ(tavik::lockProject(lock, dir.string() + "/", "SAMPLE", other, error), tavik::LockResult::Taken)
+            << error;
+        const tavik::LockHolder me = tavik::thisProcessAsHolder();
+        const DirState locked = stateOf(dir);
+        EXPECT_EQ(tavcsv("import SAMPLE SAMPLE.csv"), 1);
+        EXPECT_EQ(out, "SAMPLE.csv: station table, 26 rows (26 before): 0 added, 0 changed, 0 removed\n");
+        // "SAMPLE は USER (HOST, pid N) が YYYY-MM-DD HH:MM から編集中です。 ..."
+        const std::string who = "tavcsv: SAMPLE " + tavik::toUtf8(tavik::sjis(u8"は ")) + me.user + " (" + me.host +
+                                ", pid " + std::to_string(::getpid()) + ") " + tavik::toUtf8(tavik::sjis(u8"が ")) +
+                                me.since.substr(0, 10);
+        EXPECT_EQ(err.rfind(who, 0), 0u) << err;
+        EXPECT_NE(err.find(tavik::toUtf8(tavik::sjis(u8" から編集中です。 閉じてから取り込んでください。")) + "\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(stateOf(dir) == locked);
+    }
+    ASSERT_EQ(tavcsv("import SAMPLE SAMPLE.csv"), 0) << err;
+    EXPECT_EQ(projectFiles(dir, "SAMPLE").size(), 5u);
+    EXPECT_FALSE(fs::exists(dir / ".SAMPLE.td.lock"));  // tavcsv's own lock is given up at its end
 }
 
 // Each refusal: one line on standard error naming file, line and column,
