@@ -84,7 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CsvInput input{groundLine == 0 ? "fuzz.csv" : "fuzz.JG1.csv",
                    std::string(reinterpret_cast<const char*>(data) + 2, size - 2), groundLine};
 
-    ProfileProject p = base;
+    // The project every input starts from, put back only after an input
+    // that was taken: a refused table leaves it as it was (checked below),
+    // and copying a whole project (every table at full capacity) for each
+    // input would cost far more than reading the table.
+    static ProfileProject p = base;
     std::vector<CsvTableChange> changes;
     std::string message;
     if (!importCsvTables(p, {input}, options, changes, message)) {
@@ -102,17 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!exportCsvTables(p, "fuzz", e, files, warnings, message)) std::abort();
         std::vector<CsvInput> again;
         for (const CsvFile& f : files) again.push_back({f.name, f.bytes, groundLineOfCsvName(f.name)});
-        ProfileProject q = p;
-        if (!importCsvTables(q, again, {}, changes, message)) {
+        // Read back into the same project: it already holds these tables.
+        if (!importCsvTables(p, again, {}, changes, message)) {
             std::fprintf(stderr, "an export does not read back: %s\n", toUtf8(message).c_str());
             std::abort();
         }
         for (const CsvTableChange& c : changes)
             if (c.added + c.changed + c.removed != 0) std::abort();
-        if (!sameFiles(fileSet(q), taken)) {
+        if (!sameFiles(fileSet(p), taken)) {
             std::fprintf(stderr, "an export read back changes the file set\n");
             std::abort();
         }
     }
+    p = base;
     return 0;
 }
