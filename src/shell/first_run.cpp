@@ -41,8 +41,9 @@ HomeCreation createHomeDirectory(std::string_view defaults, std::string_view dir
 }
 
 std::string initHintLine(std::string_view perUserHome) {
-    if (perUserHome.empty()) return "tavik: no home directory: `tavik --init DIR` makes one, `TAVIK=DIR tavik` uses it";
-    return "tavik: no home directory yet: `tavik --init` makes " + std::string(perUserHome) + "/ from the defaults";
+    if (perUserHome.empty())
+        return sjis(u8"  ホームディレクトリは tavik --init DIR で作り、TAVIK=DIR tavik で使えます");
+    return sjis(u8"  tavik --init で ") + std::string(perUserHome) + sjis(u8"/ に既定値のホームディレクトリを作れます");
 }
 
 std::string createdHomeNotice() { return sjis(u8"初めての起動: ホームディレクトリを既定値から作りました"); }

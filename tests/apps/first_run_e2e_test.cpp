@@ -109,8 +109,8 @@ TEST(FirstRunEndToEnd, BatchAndUnattendedRunsMakeNothingAndNameInit) {
     const std::string tavik = shellQuoted(s.root / "prefix" / "bin" / "tavik");
     const std::string cd = "cd " + shellQuoted(s.root / "work") + " && ";
     const std::string expected = "  waku.mem ファイルが見つかりません\n"
-                                 "tavik: no home directory yet: `tavik --init` makes " +
-                                 (s.root / "home" / ".config" / "tavik").string() + "/ from the defaults\n";
+                                 "  tavik --init で " +
+                                 (s.root / "home" / ".config" / "tavik").string() + "/ に既定値のホームディレクトリを作れます\n";
     for (const char* args : {" SAMPLE F", ""}) {
         CommandResult r = run(cd + freshUser(s.root / "home") + tavik + args + " </dev/null 2>&1");
         EXPECT_EQ(r.out, expected) << args;
@@ -121,7 +121,7 @@ TEST(FirstRunEndToEnd, BatchAndUnattendedRunsMakeNothingAndNameInit) {
     // XDG_CONFIG_HOME names the per-user configuration directory.
     const fs::path xdg = s.root / "xdg";
     CommandResult r = run(cd + freshUser(s.root / "home", "XDG_CONFIG_HOME=" + shellQuoted(xdg)) + tavik + " SAMPLE F 2>&1");
-    EXPECT_NE(r.out.find("makes " + (xdg / "tavik").string() + "/ from"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--init で " + (xdg / "tavik").string() + "/ に"), std::string::npos) << r.out;
 
     // A user with TAVIK sees today's behaviour: that home, nothing made.
     r = run(cd + freshUser(s.root / "home", "TAVIK=" + shellQuoted(kSource / "examples" / "home")) + tavik +

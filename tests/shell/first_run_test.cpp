@@ -15,6 +15,7 @@ namespace tavik {
 namespace {
 
 namespace fs = std::filesystem;
+std::string u8s(std::u8string_view s) { return std::string(s.begin(), s.end()); }
 using test::ScratchDirectory;
 using test::TavikVariable;
 
@@ -101,8 +102,9 @@ TEST(FirstRun, ThePerUserHomeComesOnlyAfterTheWholeSearch) {
 }
 
 TEST(FirstRun, TheHintNamesInitAndTheNoticeFitsTheMessageRow) {
-    EXPECT_EQ(initHintLine("/home/u/.config/tavik"),
-              "tavik: no home directory yet: `tavik --init` makes /home/u/.config/tavik/ from the defaults");
+    // In the screen's language, as the line before it.
+    EXPECT_EQ(toUtf8(initHintLine("/home/u/.config/tavik")),
+              u8s(u8"  tavik --init で /home/u/.config/tavik/ に既定値のホームディレクトリを作れます"));
     EXPECT_NE(initHintLine("").find("tavik --init DIR"), std::string::npos);
     EXPECT_LE(displayWidth(createdHomeNotice()), 80u - 15u);
 }
