@@ -27,13 +27,6 @@ TEST(HangUpEndToEnd, AnEditPendingAtAHangUpIsOfferedAtTheNextOpen) {
     if (!tmuxAvailable()) GTEST_FAIL() << "tmux is not installed";
     SampleProject project("hang-up");
     const fs::path &root = project.root, &home = project.home, &data = project.data;
-    {
-        std::ofstream waku(home / "waku.mem", std::ios::binary);
-        waku << " 0            0             16000         10000\r\n";
-        std::ofstream work(home / "work.mem", std::ios::binary);
-        work << data.string() << "/\r\ntemp_fil.tmp\r\nnul\r\n";
-        for (int pen = 1; pen <= 9; ++pen) work << "pen " << pen << " " << pen << "\r\n";
-    }
     const std::string original = readFile(data / "SAMPLE.td");
     const fs::path recovery = data / ".SAMPLE.td.recover";
     auto editScale = [](Copy& c, const std::string& value) {

@@ -15,8 +15,9 @@ namespace tavik::e2e {
 
 namespace copy_fs = std::filesystem;
 
-// A home (the bundled one) and a data directory with SAMPLE, in a scratch
-// directory of the test's own, removed with it.
+// A home (a small frame, the data directory, plots to the null device) and
+// a data directory with SAMPLE, in a scratch directory of the test's own,
+// removed with it.
 struct SampleProject {
     test::ScratchDir dir;
     copy_fs::path root = dir.root, home = root / "home", data = root / "data";
@@ -25,6 +26,10 @@ struct SampleProject {
         copy_fs::create_directories(data);
         for (const char* f : {"SAMPLE.td", "SAMPLE.JG1", "SAMPLE.JG2", "SAMPLE.JG3", "SAMPLE.JK"})
             copy_fs::copy_file(copy_fs::path(TAVIK_SOURCE_DIR) / "examples" / "data" / f, data / f);
+        std::string work = data.string() + "/\r\ntemp_fil.tmp\r\nnul\r\n";
+        for (int pen = 1; pen <= 9; ++pen) work += "pen " + std::to_string(pen) + " " + std::to_string(pen) + "\r\n";
+        test::writeFile(home / "waku.mem", " 0            0             16000         10000\r\n");
+        test::writeFile(home / "work.mem", work);
     }
 };
 

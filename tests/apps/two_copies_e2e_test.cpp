@@ -24,13 +24,6 @@ TEST(TwoCopiesEndToEnd, TheSecondIsToldAtOpenAndItsSaveAsksBeforeOverwriting) {
     if (!tmuxAvailable()) GTEST_FAIL() << "tmux is not installed";
     SampleProject project("two-copies");
     const fs::path &root = project.root, &home = project.home, &data = project.data;
-    {
-        std::ofstream waku(home / "waku.mem", std::ios::binary);
-        waku << " 0            0             16000         10000\r\n";
-        std::ofstream work(home / "work.mem", std::ios::binary);
-        work << data.string() << "/\r\ntemp_fil.tmp\r\nnul\r\n";
-        for (int pen = 1; pen <= 9; ++pen) work << "pen " << pen << " " << pen << "\r\n";
-    }
     ASSERT_EQ(scaleLine(readFile(data / "SAMPLE.td")), "    100.000    500.000      7.000");
 
     Copy a("copyA", root, home);

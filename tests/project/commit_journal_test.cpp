@@ -42,38 +42,6 @@ struct Scratch {
     }
 };
 
-const FileMap& roundSet() {
-    static const FileMap m = {{"round.td", fixture("round.td")},
-                              {"round.JG1", fixture("round.JG1")},
-                              {"round.JG2", fixture("round.JG2")},
-                              {"round.JK", fixture("round.JK")}};
-    return m;
-}
-
-// The round set with an edit in every member.
-ProfileProject editedProject(const std::string& directory) {
-    ProjectFileContents set;
-    set.name = "round";
-    set.mainFile = fixture("round.td");
-    set.groundLines[1] = fixture("round.JG1");
-    set.groundLines[2] = fixture("round.JG2");
-    set.decorationFile = fixture("round.JK");
-    ProfileProject p;
-    resetForStartup(p);
-    HeadlessConsole backend;
-    Console console(backend);
-    std::string message;
-    EXPECT_TRUE(loadProjectContents(p, set, console, message)) << toUtf8(message);
-    normaliseAfterLoad(p);
-    p.dataDirectory = directory;
-    p.currentFileName = "round";
-    p.datumLevel() = 12.5f;
-    p.groundHeight(1, 1) = 11;
-    p.groundHeight(2, 1) = 8;
-    p.decorationTexts(1, 1) = "x";
-    return p;
-}
-
 // Runs the save in a child that raises `sig` at its n-th file call.
 // Returns true when the child got there (false: the save had fewer calls).
 bool saveStoppedAt(const ProfileProject& project, int n, int sig) {
@@ -111,7 +79,7 @@ struct Start {
 
 void walk(int sig) {
     Scratch dir;
-    const ProfileProject project = editedProject(dir.prefix());
+    const ProfileProject project = test::editedRoundProject(dir.prefix());
     // The whole new set, as a save that is not stopped writes it.
     dir.reset({});
     std::string message;
@@ -119,7 +87,7 @@ void walk(int sig) {
     const FileMap newSet = snapshot(dir.path);
     ASSERT_EQ(newSet.size(), 4u);
 
-    FileMap withStranger = roundSet();
+    FileMap withStranger = test::roundSet();
     withStranger["notes.txt"] = "not ours\r\n";
     const std::vector<Start> starts = {{"no set yet", {{"notes.txt", "not ours\r\n"}}}, {"the old set", withStranger}};
     for (const Start& start : starts) {
@@ -266,7 +234,7 @@ TEST(CommitJournal, RecoveryFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
 // it had not read yet from the new one.
 TEST(CommitJournal, ASaveDuringAnotherProcesssLoadWaitsForIt) {
     Scratch dir;
-    const ProfileProject project = editedProject(dir.prefix());
+    const ProfileProject project = test::editedRoundProject(dir.prefix());
     auto loadedForm = [&]() {
         ProfileProject p;
         resetForStartup(p);
@@ -282,7 +250,7 @@ TEST(CommitJournal, ASaveDuringAnotherProcesssLoadWaitsForIt) {
         for (const ProjectFile& f : files) all += f.extension + "\n" + f.contents;
         return all;
     };
-    dir.reset(roundSet());
+    dir.reset(test::roundSet());
     const std::string oldForm = loadedForm();
     std::string message;
     ASSERT_TRUE(saveProject(project, message));
@@ -292,7 +260,7 @@ TEST(CommitJournal, ASaveDuringAnotherProcesssLoadWaitsForIt) {
 
     for (int n = 2; n <= 4; ++n) {  // before the read of the 2nd, 3rd and 4th member
         SCOPED_TRACE("the load stopped before its read " + std::to_string(n));
-        dir.reset(roundSet());
+        dir.reset(test::roundSet());
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
         pid_t loader = ::fork();

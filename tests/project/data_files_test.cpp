@@ -41,12 +41,7 @@ using TempDir = test::ScratchDir;
 
 std::string u8s(std::u8string_view s) { return std::string(s.begin(), s.end()); }
 
-FileMap roundSet() {
-    return {{"round.td", fixture("round.td")},
-            {"round.JG1", fixture("round.JG1")},
-            {"round.JG2", fixture("round.JG2")},
-            {"round.JK", fixture("round.JK")}};
-}
+using test::roundSet;
 
 struct Loader {
     HeadlessConsole backend;

@@ -5,6 +5,13 @@
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "platform/headless_console.h"
+#include "platform/sjis.h"
+#include "project/data_files.h"
+#include "project/profile_project.h"
 #include "support/file_bytes.h"
 #include "support/scratch_dir.h"
 
@@ -15,6 +22,39 @@ inline void writeBytes(const std::filesystem::path& path, const std::string& byt
 
 inline std::string fixture(const std::string& name) {
     return readBytes(std::filesystem::path(TAVIK_TEST_DATA) / "project" / name);
+}
+
+// The fixture set: a main file, two ground lines, a decoration file.
+inline FileMap roundSet() {
+    return {{"round.td", fixture("round.td")},
+            {"round.JG1", fixture("round.JG1")},
+            {"round.JG2", fixture("round.JG2")},
+            {"round.JK", fixture("round.JK")}};
+}
+
+// The fixture set read from memory into a project of `directory`, with an
+// edit in every member so that each file of a save would change.
+inline ProfileProject editedRoundProject(const std::string& directory) {
+    ProjectFileContents set;
+    set.name = "round";
+    set.mainFile = fixture("round.td");
+    set.groundLines[1] = fixture("round.JG1");
+    set.groundLines[2] = fixture("round.JG2");
+    set.decorationFile = fixture("round.JK");
+    ProfileProject p;
+    resetForStartup(p);
+    HeadlessConsole backend;
+    Console console(backend);
+    std::string message;
+    EXPECT_TRUE(loadProjectContents(p, set, console, message)) << toUtf8(message);
+    normaliseAfterLoad(p);
+    p.dataDirectory = directory;
+    p.currentFileName = "round";
+    p.datumLevel() = 12.5f;
+    p.groundHeight(1, 1) = 11;
+    p.groundHeight(2, 1) = 8;
+    p.decorationTexts(1, 1) = "x";
+    return p;
 }
 
 }  // namespace tavik::test

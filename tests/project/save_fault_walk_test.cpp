@@ -30,31 +30,6 @@ using test::FileMap;
 using test::lineOf;
 using Scratch = test::ScratchDir;
 
-// The fixture set (two ground lines, one decoration) read from memory, with
-// an edit in every member so that each file of the save would change.
-ProfileProject editedProject(const std::string& directory) {
-    ProjectFileContents set;
-    set.name = "round";
-    set.mainFile = fixture("round.td");
-    set.groundLines[1] = fixture("round.JG1");
-    set.groundLines[2] = fixture("round.JG2");
-    set.decorationFile = fixture("round.JK");
-    ProfileProject p;
-    resetForStartup(p);
-    HeadlessConsole backend;
-    Console console(backend);
-    std::string message;
-    EXPECT_TRUE(loadProjectContents(p, set, console, message)) << toUtf8(message);
-    normaliseAfterLoad(p);
-    p.dataDirectory = directory;
-    p.currentFileName = "round";
-    p.datumLevel() = 12.5f;
-    p.groundHeight(1, 1) = 11;
-    p.groundHeight(2, 1) = 8;
-    p.decorationTexts(1, 1) = "x";
-    return p;
-}
-
 struct StartingState {
     const char* name;
     FileMap files;
@@ -85,7 +60,7 @@ TEST(SaveFaultWalk, EveryWriteAndRenameOfASaveFailsCleanly) {
     };
 
     Scratch dir;
-    const ProfileProject project = editedProject(dir.prefix());
+    const ProfileProject project = test::editedRoundProject(dir.prefix());
     for (const StartingState& state : states) {
         for (const char* kind : {"write", "rename"}) {
             // One main file, two ground lines and the decorations: four of each.
@@ -158,7 +133,7 @@ TEST(SaveFaultWalk, EveryReadOfALoadFailsCleanly) {
                {"round.jg1", fixture("round.JG1")},
                {"Round.JG2", fixture("round.JG2")},
                {"ROUND.JK", fixture("round.JK")}});
-    ProfileProject p = editedProject(dir.prefix());
+    ProfileProject p = test::editedRoundProject(dir.prefix());
     p.currentFileName = "round";
     const std::string before = savedForm(p);
     // The main file, the two ground lines and the decorations, in that order.
