@@ -12,6 +12,7 @@
 #include "plot/plot_channels.h"
 #include "plot/plotting_menu.h"
 #include "platform/sjis.h"
+#include "fake_plotter.h"
 #include "plot_test_support.h"
 
 namespace tavik {
@@ -42,46 +43,6 @@ TEST(NonFiniteFrame, WakuMemWithANonFiniteValueIsRefused) {
     EXPECT_EQ(f.p2x, 3.4e38f);
 }
 
-// A plotter on a pseudo-terminal that answers every OP; with `answer`.
-class AnsweringPlotter {
-public:
-    explicit AnsweringPlotter(std::string answer) : answer_(std::move(answer)) {
-        char name[256];
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path = name;
-        thread_ = std::thread([this] { run(); });
-    }
-    ~AnsweringPlotter() {
-        stop_ = true;
-        thread_.join();
-        ::close(master_);
-        ::close(slave_);
-    }
-    std::string path;
-
-private:
-    void run() {
-        std::string received;
-        std::size_t answered = 0;
-        while (!stop_) {
-            struct pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            char buf[512];
-            ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0) continue;
-            received.append(buf, static_cast<std::size_t>(n));
-            for (std::size_t at = received.find("OP;", answered); at != std::string::npos;
-                 at = received.find("OP;", answered)) {
-                answered = at + 3;
-                [[maybe_unused]] ssize_t w = ::write(master_, answer_.data(), answer_.size());
-            }
-        }
-    }
-    std::string answer_;
-    int master_ = -1, slave_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 class NonFinitePlotter : public test::PlotRunFixture {};
 
 TEST_F(NonFinitePlotter, AnOpAnswerWithANonFiniteValueIsRefusedAndWakuMemKept) {
@@ -89,7 +50,7 @@ TEST_F(NonFinitePlotter, AnOpAnswerWithANonFiniteValueIsRefusedAndWakuMemKept) {
     for (const char* v : {"nan", "inf", "-inf", "1e999"}) {
         for (const char* key : {"P", "Y"}) {
             SCOPED_TRACE(std::string(key) + " with " + v);
-            AnsweringPlotter plotter(std::string(v) + "," + v + "," + v + "," + v + "\r");
+            test::FakePlotter plotter(false, std::string(v) + "," + v + "," + v + "," + v + "\r");
             ASSERT_FALSE(plotter.path.empty());
             work.plotterDevice = plotter.path;
             keys.transcript.clear();
@@ -103,7 +64,7 @@ TEST_F(NonFinitePlotter, AnOpAnswerWithANonFiniteValueIsRefusedAndWakuMemKept) {
         }
     }
     // One good value among them is not enough either.
-    AnsweringPlotter plotter("170,nan,15370,10602\r");
+    test::FakePlotter plotter(false, "170,nan,15370,10602\r");
     work.plotterDevice = plotter.path;
     menu.commandLineKey = "P";
     EXPECT_EQ(plottingMenu(console, work, menu, out, t, frame), PlotMenuResult::Failed);

@@ -18,80 +18,14 @@
 #include "plot/plot_channels.h"
 #include "platform/sjis.h"
 #include "plot/plotting_menu.h"
+#include "fake_plotter.h"
 #include "plot_test_support.h"
 
 namespace tavik {
 namespace {
 
 using test::crlf;
-
-// Reads everything the program sends; answers each "OP;" with its frame
-// (unless silent).
-class FakePlotter {
-public:
-    explicit FakePlotter(bool silent) : silent_(silent) {
-        char name[256];
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path = name;
-        thread_ = std::thread([this] { run(); });
-    }
-    ~FakePlotter() {
-        stop_ = true;
-        thread_.join();
-        ::close(master_);
-        ::close(slave_);
-    }
-    // Everything received once `end` has arrived (or what came in 10 s).
-    std::string receivedUpTo(const std::string& end) {
-        for (int i = 0; i < 1000; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (received_.find(end) != std::string::npos) return received_;
-            }
-            ::usleep(10000);
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        return received_;
-    }
-    // Everything received up to now, once all of it has arrived: a mark
-    // written to the port after the program's writes comes after them.
-    std::string receivedAll() {
-        static int marks = 0;
-        const std::string mark = "<<end of what was sent " + std::to_string(++marks) + ">>";
-        if (::write(slave_, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size())) return "<cannot write the mark>";
-        std::string r = receivedUpTo(mark);
-        std::size_t at = r.find(mark);
-        return at == std::string::npos ? r + "<the mark did not come in 10 s>" : r.substr(0, at);
-    }
-    std::string path;
-
-private:
-    void run() {
-        std::size_t answered = 0;
-        while (!stop_) {
-            struct pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            char buf[512];
-            ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0) continue;
-            std::lock_guard<std::mutex> lock(mutex_);
-            received_.append(buf, static_cast<std::size_t>(n));
-            for (std::size_t at = received_.find("OP;", answered); at != std::string::npos;
-                 at = received_.find("OP;", answered)) {
-                answered = at + 3;
-                if (!silent_) {
-                    const char answer[] = "170,602,15370,10602\r";
-                    [[maybe_unused]] ssize_t w = ::write(master_, answer, sizeof answer - 1);
-                }
-            }
-        }
-    }
-    bool silent_;
-    int master_ = -1, slave_ = -1;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::string received_;
-    std::thread thread_;
-};
+using test::FakePlotter;
 
 const char* kPlotterIw = "IW         170.000        602.000      15370.000      10602.000;\r\n";
 const std::string kPlotterWaku = " 170           602           15370         10602 \r\n";
