@@ -28,7 +28,7 @@ void writeToFile(PlotOutput& out, const char* bytes, std::size_t size) {
     if (out.writeFailed || out.fileDescriptor < 0) return;
     if (writeFaultHit()) {
         out.writeFailed = true;
-        out.writeError = out.sinkPath + sjis(u8" に書き込めません: ") + systemErrorText(EIO);
+        out.writeError = sinkName(out) + sjis(u8" に書き込めません: ") + systemErrorText(EIO);
         return;
     }
     std::size_t done = 0;
@@ -37,7 +37,7 @@ void writeToFile(PlotOutput& out, const char* bytes, std::size_t size) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             out.writeFailed = true;
-            out.writeError = out.sinkPath + sjis(u8" に書き込めません: ") + systemErrorText(n < 0 ? errno : EIO);
+            out.writeError = sinkName(out) + sjis(u8" に書き込めません: ") + systemErrorText(n < 0 ? errno : EIO);
             return;
         }
         done += static_cast<std::size_t>(n);

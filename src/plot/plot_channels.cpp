@@ -147,12 +147,12 @@ bool closeSink(PlotOutput& out, std::string& error) {
         if (out.cutAtClose && ::ftruncate(out.fileDescriptor, static_cast<off_t>(out.bytesWritten)) != 0 &&
             !out.writeFailed) {
             out.writeFailed = true;
-            out.writeError = out.sinkPath + sjis(u8" に書き込めません: ") + systemErrorText(errno);
+            out.writeError = sinkName(out) + sjis(u8" に書き込めません: ") + systemErrorText(errno);
         }
         out.cutAtClose = false;
         if (::close(out.fileDescriptor) != 0 && !out.writeFailed) {
             out.writeFailed = true;
-            out.writeError = out.sinkPath + sjis(u8" に書き込めません: ") + systemErrorText(errno);
+            out.writeError = sinkName(out) + sjis(u8" に書き込めません: ") + systemErrorText(errno);
         }
         out.fileDescriptor = -1;
     }
@@ -169,6 +169,7 @@ bool closeSink(PlotOutput& out, std::string& error) {
         out.sinkTemporary.clear();
     }
     out.sinkKind = SinkKind::None;
+    out.sinkShownPath.clear();
     bool ok = !out.writeFailed;
     if (!ok) error = out.writeError;
     out.writeFailed = false;
@@ -202,7 +203,7 @@ void openNullOutput(PlotOutput& out) {
     out.sinkPath = "/dev/null";
 }
 
-bool openFileOutput(PlotOutput& out, std::string_view path, std::string& error) {
+bool openFileOutput(PlotOutput& out, std::string_view path, std::string& error, std::string_view shownPath) {
     std::string ignored;
     closeSink(out, ignored);
     std::string target = pathForWriting(path);
@@ -234,6 +235,7 @@ bool openFileOutput(PlotOutput& out, std::string_view path, std::string& error) 
     out.fileDescriptor = fd;
     out.sinkKind = SinkKind::File;
     out.sinkPath = target;
+    out.sinkShownPath = shownPath.empty() ? std::string() : pathForWriting(shownPath);
     out.sinkTemporary = temporary;
     return true;
 }

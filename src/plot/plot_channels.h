@@ -32,7 +32,9 @@ bool closeSink(PlotOutput& out, std::string& error);
 // Each closes the open sink first.
 bool openPlotterOutput(PlotOutput& out, std::string_view plotterDevice, std::string& error);  // then "IN;"
 void openNullOutput(PlotOutput& out);
-bool openFileOutput(PlotOutput& out, std::string_view path, std::string& error);  // created or truncated
+// Created or truncated; `shownPath`: the name its messages give the file
+// (when `path` is a copy of it the user does not know).
+bool openFileOutput(PlotOutput& out, std::string_view path, std::string& error, std::string_view shownPath = {});
 void openMemoryOutput(PlotOutput& out);
 
 }  // namespace tavik

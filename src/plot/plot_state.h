@@ -30,6 +30,9 @@ enum class SinkKind {
 struct PlotOutput {
     SinkKind sinkKind = SinkKind::None;
     std::string sinkPath;      // file path or device string of the open sink
+    // How messages name the plot file when it is written for another (a D or
+    // J run's own copy of the user's file); "" = sinkPath.
+    std::string sinkShownPath;
     int fileDescriptor = -1;   // the open plot file
     // The temporary file a plot file is written to; renamed to sinkPath
     // when it is closed complete, removed otherwise ("" = written in place).
@@ -86,6 +89,11 @@ struct PlotOutput {
         std::string buffer;  // room for the records of one label
     } labelRecords;
 };
+
+// The name messages give the open sink.
+inline const std::string& sinkName(const PlotOutput& out) {
+    return out.sinkShownPath.empty() ? out.sinkPath : out.sinkShownPath;
+}
 
 struct PlotTransform {
     float pixelsPerCm = 10;     // preview pixels per drawing unit

@@ -184,6 +184,7 @@ PlotMenuResult plottingMenu(Console& console, const WorkSettings& work, PlotMenu
         closeSink(out, ignored);
         if (menu.plotFileName.empty()) menu.plotFileName = "tempplot";
         std::string plotFile = plotFilePath(work, menu, ".hpl");
+        const std::string usersPlotFile = plotFile;
         // The private directories of D and J runs that were killed.
         removeStalePrivateDirectories(plotFilePath(work, menu, ""), kStaleTemporarySeconds);
         if (k == "D" || k == "J") {
@@ -193,7 +194,7 @@ PlotMenuResult plottingMenu(Console& console, const WorkSettings& work, PlotMenu
                 return fail(console, menu, out, error);
             plotFile = menu.privateDirectory + namePart(plotFile);
         }
-        if (!openFileOutput(out, plotFile, error)) return fail(console, menu, out, error);
+        if (!openFileOutput(out, plotFile, error, usersPlotFile)) return fail(console, menu, out, error);
         frame = read;
         if (k == "D") menu.plotDestination = 1;
         if (k == "J") menu.plotDestination = 2;
@@ -225,14 +226,6 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
     bool wasFile = out.sinkKind == SinkKind::File;
     bool written = closeSink(out, error);
     if (!written) {
-        // A D or J plot is written in a directory of the run's own: the
-        // user knows the file by its name in the data directory.
-        if (!menu.privateDirectory.empty()) {
-            const std::string own = pathForWriting(menu.privateDirectory + namePart(plotFilePath(work, menu, ".hpl")));
-            const std::string shown = pathForWriting(plotFilePath(work, menu, ".hpl"));
-            for (std::size_t at = error.find(own); at != std::string::npos; at = error.find(own, at + shown.size()))
-                error.replace(at, own.size(), shown);
-        }
         notes.push_back(error);
         failed = true;
     }
