@@ -284,6 +284,9 @@ HpglNumber numericValue(std::string_view text, std::size_t* used) {
 
 namespace {
 
+// One parameter read on its own. readParameters below reads them all in one
+// walk for the passes; this slower reading stays separate on purpose, as the
+// reference the reader's fuzz target checks that walk against.
 HpglNumber parameterOf(std::string_view instruction, int n) {
     std::string_view rest = instruction.size() > 2 ? std::string_view(instruction.data() + 2, instruction.size() - 2) : std::string_view{};
     HpglNumber result;
