@@ -15,7 +15,7 @@ namespace {
 
 using namespace e2e;
 
-std::string u8s(std::u8string_view s) { return std::string(s.begin(), s.end()); }
+using test::u8s;
 
 // A home whose work.mem names `data` as the data directory.
 void makeHome(const fs::path& home, const fs::path& data) {

@@ -11,17 +11,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/file_bytes.h"
 #include "support/scratch_dir.h"
 
 #include "platform/plain_console.h"
 #include "platform/sjis.h"
 
-namespace {
-std::string u8s(std::u8string_view s) { return std::string(s.begin(), s.end()); }
-}  // namespace
 
 namespace tavik {
 namespace {
+
+using test::u8s;
 
 TEST(SerialPort, DeviceStringsNameAPathAndASpeed) {
     struct Case {

@@ -39,7 +39,7 @@ using test::FileMap;
 
 using TempDir = test::ScratchDir;
 
-std::string u8s(std::u8string_view s) { return std::string(s.begin(), s.end()); }
+using test::u8s;
 
 using test::roundSet;
 

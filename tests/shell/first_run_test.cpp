@@ -9,13 +9,14 @@
 #include "platform/sjis.h"
 #include "shell/shell_test_support.h"
 #include "support/default_home.h"
+#include "support/file_bytes.h"
 #include "shell/work_file.h"
 
 namespace tavik {
 namespace {
 
 namespace fs = std::filesystem;
-std::string u8s(std::u8string_view s) { return std::string(s.begin(), s.end()); }
+using test::u8s;
 using test::ScratchDirectory;
 using test::TavikVariable;
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavik::test {
@@ -46,6 +47,10 @@ inline std::string lineOf(const std::string& bytes, int n) {
     std::size_t end = bytes.find('\n', at);
     return bytes.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
 }
+
+// The bytes of a u8"..." literal as a std::string (UTF-8, for comparing with
+// what a program printed).
+inline std::string u8s(std::u8string_view s) { return std::string(s.begin(), s.end()); }
 
 // The lines, each ended in CR LF, as records and data files end them.
 inline std::string crlf(const std::vector<std::string>& lines) {
