@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/headless_console.h"
 #include "platform/sjis.h"
+#include "support/scratch_dir.h"
 
 namespace tavik {
 namespace {
@@ -27,18 +28,13 @@ std::string utf8(const std::string& sjisText) { return toUtf8(sjisText); }
 class ConverterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tavik-jwc-XXXXXX";
-        root = mkdtemp(tmpl);
-        root += "/";
+        root = scratch.prefix();
         fs::create_directories(root + "home");
         fs::create_directories(root + "data.v2");
         home = root + "home/";
         resetFileFaults();
     }
-    void TearDown() override {
-        resetFileFaults();
-        fs::remove_all(root);
-    }
+    void TearDown() override { resetFileFaults(); }
     void put(const std::string& path, const std::string& contents) {
         std::ofstream(path, std::ios::binary) << contents;
     }
@@ -57,6 +53,7 @@ protected:
         return c;
     }
 
+    test::ScratchDir scratch{"jwc"};
     std::string root, home;
     HeadlessConsole backend;
     Console console{backend};

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include "support/scratch_dir.h"
 
 namespace tavik {
 namespace {
@@ -31,14 +32,7 @@ struct EnvSetting {
     }
 };
 
-struct Scratch {
-    fs::path root;
-    Scratch() {
-        char t[] = "/tmp/tavik-userdirs-XXXXXX";
-        root = ::mkdtemp(t);
-    }
-    ~Scratch() { fs::remove_all(root); }
-};
+using Scratch = test::ScratchDir;
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -28,19 +28,7 @@ using test::fixture;
 using test::FileMap;
 using test::snapshot;
 
-struct Scratch {
-    fs::path path;
-    Scratch() {
-        std::string t = (fs::temp_directory_path() / "tavik_journal_XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~Scratch() { fs::remove_all(path); }
-    std::string prefix() const { return path.string() + "/"; }
-    void reset(const FileMap& files) const {
-        for (const auto& e : fs::directory_iterator(path)) fs::remove_all(e.path());
-        for (const auto& [name, bytes] : files) std::ofstream(path / name, std::ios::binary) << bytes;
-    }
-};
+using Scratch = test::ScratchDir;
 
 // Runs the save in a child that raises `sig` at its n-th file call.
 // Returns true when the child got there (false: the save had fewer calls).
@@ -84,7 +72,7 @@ void walk(int sig) {
     dir.reset({});
     std::string message;
     ASSERT_TRUE(saveProject(project, message)) << toUtf8(message);
-    const FileMap newSet = snapshot(dir.path);
+    const FileMap newSet = snapshot(dir.root);
     ASSERT_EQ(newSet.size(), 4u);
 
     FileMap withStranger = test::roundSet();
@@ -99,7 +87,7 @@ void walk(int sig) {
             SCOPED_TRACE(std::string(start.name) + ", stopped at file call " + std::to_string(n));
             dir.reset(start.files);
             if (!saveStoppedAt(project, n, sig)) break;
-            const FileMap left = snapshot(dir.path);
+            const FileMap left = snapshot(dir.root);
             if (hasJournal(left)) ++stoppedInTheMiddle;
             // A hang-up waits until the renames are done: never a journal.
             if (sig == SIGHUP) {
@@ -115,7 +103,7 @@ void walk(int sig) {
             std::string m;
             const FileMap after = [&] {
                 bool loaded = loadProject(p, console, m);
-                FileMap a = snapshot(dir.path);
+                FileMap a = snapshot(dir.root);
                 if (start.files.count("round.td") == 0 && a.count("round.td") == 0) {
                     EXPECT_FALSE(loaded);  // nothing there yet: still nothing
                 }
@@ -130,7 +118,7 @@ void walk(int sig) {
             }
             // The next save goes through and leaves only the set.
             ASSERT_TRUE(saveProject(project, m)) << toUtf8(m);
-            EXPECT_EQ(snapshot(dir.path), whole);
+            EXPECT_EQ(snapshot(dir.root), whole);
         }
         EXPECT_GT(n, 20) << "a save makes more file calls than that";
         EXPECT_GT(seenOld, 0);
@@ -198,10 +186,10 @@ TEST(CommitJournal, RecoveryFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
         dir.reset(c.files);
         std::string message;
         EXPECT_TRUE(recoverProjectFiles(d, "ROUND", message)) << toUtf8(message);
-        EXPECT_EQ(snapshot(dir.path), c.expected);
+        EXPECT_EQ(snapshot(dir.root), c.expected);
         // Carried out once: a second recovery changes nothing.
         EXPECT_TRUE(recoverProjectFiles(d, "round", message));
-        EXPECT_EQ(snapshot(dir.path), c.expected);
+        EXPECT_EQ(snapshot(dir.root), c.expected);
     }
 
     // The file dialog finishes a stopped commit that was creating a set, so
@@ -216,16 +204,16 @@ TEST(CommitJournal, RecoveryFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
     int cursor = 0;
     fileSelectionDialog(console, kDialogLoad, name, cursor, d);
     EXPECT_EQ(name, "new");
-    EXPECT_EQ(snapshot(dir.path), (FileMap{{"new.td", "new td"}}));
+    EXPECT_EQ(snapshot(dir.root), (FileMap{{"new.td", "new td"}}));
 
     // A set with nothing to recover is not touched at all, not even opened
     // for a lock: a read-only directory loads as before.
     dir.reset(strangers);
-    fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(dir.root, fs::perms::owner_read | fs::perms::owner_exec);
     std::string message;
     EXPECT_TRUE(recoverProjectFiles(d, "round", message));
-    fs::permissions(dir.path, fs::perms::owner_all);
-    EXPECT_EQ(snapshot(dir.path), strangers);
+    fs::permissions(dir.root, fs::perms::owner_all);
+    EXPECT_EQ(snapshot(dir.root), strangers);
 }
 
 // A save while another process is in the middle of reading the set (stopped
@@ -254,7 +242,7 @@ TEST(CommitJournal, ASaveDuringAnotherProcesssLoadWaitsForIt) {
     const std::string oldForm = loadedForm();
     std::string message;
     ASSERT_TRUE(saveProject(project, message));
-    const FileMap newSet = snapshot(dir.path);
+    const FileMap newSet = snapshot(dir.root);
     const std::string newForm = loadedForm();
     ASSERT_NE(oldForm, newForm);
 
@@ -292,7 +280,7 @@ TEST(CommitJournal, ASaveDuringAnotherProcesssLoadWaitsForIt) {
         ::waitpid(saver, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_EQ(verdict, 'o') << "the load read a mixture (x) or the new set (n)";
-        EXPECT_EQ(snapshot(dir.path), newSet);  // and the save went through after it
+        EXPECT_EQ(snapshot(dir.root), newSet);  // and the save went through after it
     }
 }
 

@@ -25,15 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::fixture;
 
-struct Scratch {
-    fs::path path;
-    Scratch() {
-        std::string t = (fs::temp_directory_path() / "tavik_setstate_XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~Scratch() { fs::remove_all(path); }
-    std::string prefix() const { return path.string() + "/"; }
-};
+using Scratch = test::ScratchDir;
 
 TEST(ProjectLock, ASecondTakerIsToldWhoHoldsItUntilItIsReleased) {
     Scratch dir;
@@ -41,7 +33,7 @@ TEST(ProjectLock, ASecondTakerIsToldWhoHoldsItUntilItIsReleased) {
     LockHolder other;
     std::string error;
     ASSERT_EQ(lockProject(first, dir.prefix(), "ROAD", other, error), LockResult::Taken) << error;
-    EXPECT_TRUE(fs::exists(dir.path / ".ROAD.td.lock"));
+    EXPECT_TRUE(fs::exists(dir.root / ".ROAD.td.lock"));
     // Another open of the lock file (as another process would have) is refused.
     ASSERT_EQ(lockProject(second, dir.prefix(), "ROAD", other, error), LockResult::HeldByOther);
     EXPECT_EQ(other.pid, static_cast<long>(::getpid()));
@@ -53,22 +45,22 @@ TEST(ProjectLock, ASecondTakerIsToldWhoHoldsItUntilItIsReleased) {
     EXPECT_FALSE(second.held());
 
     // A lock of another project, or of the same in the file's own spelling, is separate / the same.
-    std::ofstream(dir.path / "road.td") << "x";
+    std::ofstream(dir.root / "road.td") << "x";
     FileLock lower;
     EXPECT_EQ(lockProject(lower, dir.prefix(), "ROAD", other, error), LockResult::Taken)
         << "the lock follows the main file's spelling on disk";
     releaseFileLock(lower);
 
     releaseFileLock(first);
-    EXPECT_FALSE(fs::exists(dir.path / ".ROAD.td.lock"));
-    fs::remove(dir.path / "road.td");
+    EXPECT_FALSE(fs::exists(dir.root / ".ROAD.td.lock"));
+    fs::remove(dir.root / "road.td");
     EXPECT_EQ(lockProject(second, dir.prefix(), "ROAD", other, error), LockResult::Taken) << error;
 
     // A holder's note from a hostile file is shown only as printable text.
     releaseFileLock(second);
     FileLock held;
     ASSERT_EQ(lockProject(held, dir.prefix(), "X", other, error), LockResult::Taken);
-    std::ofstream(dir.path / ".X.td.lock", std::ios::binary) << "a\x1b[2Jb\tho\x07st\t12\t\x9b" "1m\n";
+    std::ofstream(dir.root / ".X.td.lock", std::ios::binary) << "a\x1b[2Jb\tho\x07st\t12\t\x9b" "1m\n";
     FileLock again;
     ASSERT_EQ(lockProject(again, dir.prefix(), "X", other, error), LockResult::HeldByOther);
     EXPECT_EQ(other.user, "a?[2Jb");
@@ -77,13 +69,13 @@ TEST(ProjectLock, ASecondTakerIsToldWhoHoldsItUntilItIsReleased) {
     EXPECT_EQ(other.since, "?1m");
 
     // No lock to be had in a directory that cannot be written: not "held".
-    fs::create_directory(dir.path / "ro");
-    fs::permissions(dir.path / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access((dir.path / "ro").c_str(), W_OK) != 0) {
+    fs::create_directory(dir.root / "ro");
+    fs::permissions(dir.root / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access((dir.root / "ro").c_str(), W_OK) != 0) {
         FileLock none;
         EXPECT_EQ(lockProject(none, dir.prefix() + "ro/", "R", other, error), LockResult::Unavailable);
     }
-    fs::permissions(dir.path / "ro", fs::perms::owner_all);
+    fs::permissions(dir.root / "ro", fs::perms::owner_all);
 }
 
 ProfileProject loaded(const std::string& directory) {
@@ -101,31 +93,31 @@ ProfileProject loaded(const std::string& directory) {
 
 TEST(SaveCheck, MembersChangedOnDiskSinceTheLoadAreNamed) {
     Scratch dir;
-    for (const char* f : {"round.td", "round.JG1", "round.JG2", "round.JK"}) test::writeBytes(dir.path / f, fixture(f));
+    for (const char* f : {"round.td", "round.JG1", "round.JG2", "round.JK"}) test::writeBytes(dir.root / f, fixture(f));
     ProfileProject p = loaded(dir.prefix());
     EXPECT_EQ(membersChangedSinceLoad(p), std::vector<std::string>{});
 
     // The same bytes written again (another copy's save of a member it did
     // not change, a new modification time) are no change: overwriting them
     // loses nothing.
-    test::writeBytes(dir.path / "round.JG1", fixture("round.JG1"));
+    test::writeBytes(dir.root / "round.JG1", fixture("round.JG1"));
     struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 100, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path / "round.JG1").c_str(), later, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir.root / "round.JG1").c_str(), later, 0), 0);
     EXPECT_EQ(membersChangedSinceLoad(p), std::vector<std::string>{});
 
     // Other bytes of the same size under the old time are a change; so are a
     // removed member and a member the save would write that someone else made.
     struct stat st {};
-    ASSERT_EQ(::stat((dir.path / "round.JG2").c_str(), &st), 0);
+    ASSERT_EQ(::stat((dir.root / "round.JG2").c_str(), &st), 0);
     std::string jg2 = fixture("round.JG2");
     jg2[jg2.find('1')] = '2';
-    test::writeBytes(dir.path / "round.JG2", jg2);
+    test::writeBytes(dir.root / "round.JG2", jg2);
     timespec times[2] = {st.st_atim, st.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path / "round.JG2").c_str(), times, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir.root / "round.JG2").c_str(), times, 0), 0);
     EXPECT_EQ(membersChangedSinceLoad(p), std::vector<std::string>{"round.JG2"});
 
-    fs::remove(dir.path / "round.JK");
-    test::writeBytes(dir.path / "round.td", fixture("round.td") + "\r\n");
+    fs::remove(dir.root / "round.JK");
+    test::writeBytes(dir.root / "round.td", fixture("round.td") + "\r\n");
     EXPECT_EQ(membersChangedSinceLoad(p), (std::vector<std::string>{"round.td", "round.JG2", "round.JK"}));
 
     // After this copy's own save the set is its own again.
@@ -135,7 +127,7 @@ TEST(SaveCheck, MembersChangedOnDiskSinceTheLoadAreNamed) {
     EXPECT_EQ(membersChangedSinceLoad(p), std::vector<std::string>{});
 
     // A save under another name is not a save over what was loaded.
-    test::writeBytes(dir.path / "round.td", "changed");
+    test::writeBytes(dir.root / "round.td", "changed");
     ProfileProject other = p;
     other.currentFileName = "elsewhere";
     EXPECT_EQ(membersChangedSinceLoad(other), std::vector<std::string>{});
