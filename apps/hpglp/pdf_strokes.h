@@ -1,0 +1,64 @@
+// The strokes of a PDF page written by hpglp itself, straight into the page's
+// content stream as it goes, instead of through cairo.
+//
+// cairo's PDF surface keeps everything drawn on a page until the page is
+// finished, and measures each stroke by building its outline: for a plot of a
+// million strokes that is hundreds of megabytes for output of a few. The
+// strokes are therefore written here, operator for operator and byte for byte
+// as cairo writes them for the same drawing calls (cairo_move_to and
+// cairo_line_to pairs in page points, one cairo_stroke per run of one pen, a
+// round cap and join), so the page looks exactly as it did when cairo drew
+// them; cairo draws the rest of the page (the paper, the arcs and the
+// labels) and the strokes are set into its page after the paper.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tavik {
+
+// A number as cairo's PDF output writes a width, a colour or a dash length:
+// six decimals (as many more as keep six significant digits below 0.1),
+// trailing zeros and a trailing point cut, no "-" on zero.
+std::string pdfNumber(double v);
+
+// A path coordinate in page points as cairo writes it: first put on cairo's
+// grid of 1/256 point, then three decimals, trailing zeros cut.
+std::string pdfPathNumber(double v);
+
+// True when cairo writes a coordinate as pdfPathNumber gives it: finite and
+// well inside the range of its fixed-point numbers.
+bool pdfPathNumberExact(double v);
+
+// The operators of the strokes, appended to `out`, which the caller may take
+// away (compress, write) between calls.
+class PdfStrokeOperators {
+public:
+    explicit PdfStrokeOperators(std::string& out) : out_(out) {}
+
+    // Starts a run of strokes stroked as one path: the pen's colour (0..1),
+    // its width in points and its dash pattern (none, two lengths, or four
+    // lengths of which the third is zero, all in points). False when cairo
+    // would change the pattern before writing it (a period below its
+    // tolerance, a length it drops) or a value is not finite: such a page
+    // is left to cairo whole.
+    bool beginRun(double red, double green, double blue, double width, const double* dashes, int dashCount);
+    // One stroke of the run, in page points (y down).
+    void stroke(double x0, double y0, double x1, double y1);
+    void endRun();
+
+private:
+    void word(std::string_view w);
+    void point(double x, double y, char op);
+
+    std::string& out_;
+    bool haveColour_ = false;
+    double red_ = 0, green_ = 0, blue_ = 0;
+    bool haveStyle_ = false;
+    double width_ = 0;
+    bool dashed_ = false;
+    std::size_t column_ = 0;
+};
+
+}  // namespace tavik
