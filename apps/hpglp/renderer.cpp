@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "pdf_strokes.h"
 #include "platform/sjis.h"
 
 namespace tavik {
@@ -94,21 +95,35 @@ struct PageMapping {
     double y(double py) const { return (box.high.y - py) * kPointsPerUnit; }
 };
 
+// The dash pattern of a line style in points: none, two lengths, or four
+// with a dot (a dash of length zero drawn as a round cap) as the third.
+int penDashes(HpglLineStyle style, double patternLength, double dashes[4]) {
+    double period = patternLength * kPointsPerUnit;
+    if (style == HpglLineStyle::Dashed && period > 0) {
+        dashes[0] = period * 0.5;
+        dashes[1] = period * 0.5;
+        return 2;
+    }
+    if (style == HpglLineStyle::Chain && period > 0) {
+        // Long dash, gap, dot, gap.
+        dashes[0] = period * 0.8;
+        dashes[1] = period * 0.1;
+        dashes[2] = 0.0;
+        dashes[3] = period * 0.1;
+        return 4;
+    }
+    return 0;
+}
+
+double penWidth(const PrintPen& p) { return p.widthMm * kPlotterUnitsPerMm * kPointsPerUnit; }
+
 void setPen(cairo_t* cr, int pen, HpglLineStyle style, double patternLength) {
     const PrintPen& p = printPen(pen);
     cairo_set_source_rgb(cr, p.red, p.green, p.blue);
-    cairo_set_line_width(cr, p.widthMm * kPlotterUnitsPerMm * kPointsPerUnit);
-    double period = patternLength * kPointsPerUnit;
-    if (style == HpglLineStyle::Dashed && period > 0) {
-        const double dashes[] = {period * 0.5, period * 0.5};
-        cairo_set_dash(cr, dashes, 2, 0);
-    } else if (style == HpglLineStyle::Chain && period > 0) {
-        // Long dash, gap, dot (a zero-length dash drawn as a round cap), gap.
-        const double dashes[] = {period * 0.8, period * 0.1, 0.0, period * 0.1};
-        cairo_set_dash(cr, dashes, 4, 0);
-    } else {
-        cairo_set_dash(cr, nullptr, 0, 0);
-    }
+    cairo_set_line_width(cr, penWidth(p));
+    double dashes[4];
+    int count = penDashes(style, patternLength, dashes);
+    cairo_set_dash(cr, count ? dashes : nullptr, count, 0);
 }
 
 struct PenKey {
@@ -135,7 +150,37 @@ void drawStrokes(cairo_t* cr, const PageMapping& m, const HpglPlot& d) {
         cairo_line_to(cr, m.x(s.to.x), m.y(s.to.y));
     }
     if (open) cairo_stroke(cr);
+}
 
+// The strokes as drawStrokes draws them, written as the page's operators.
+// False when a run or a point is one that cairo would write otherwise.
+bool writeStrokes(PdfPageWithStrokes& page, const PageMapping& m, const HpglPlot& d) {
+    PdfStrokeOperators ops(page.operators());
+    PenKey current;
+    bool open = false;
+    HpglEntityReader strokes = readStrokes(d);
+    for (HpglStroke s; nextStroke(strokes, s);) {
+        PenKey key{s.pen, s.style, s.patternLength};
+        if (!open || !(key == current)) {
+            if (open) ops.endRun();
+            const PrintPen& p = printPen(s.pen);
+            double dashes[4];
+            int count = penDashes(s.style, s.patternLength, dashes);
+            if (!ops.beginRun(p.red, p.green, p.blue, penWidth(p), dashes, count)) return false;
+            current = key;
+            open = true;
+        }
+        const double x0 = m.x(s.from.x), y0 = m.y(s.from.y), x1 = m.x(s.to.x), y1 = m.y(s.to.y);
+        if (!pdfPathNumberExact(x0) || !pdfPathNumberExact(y0) || !pdfPathNumberExact(x1) || !pdfPathNumberExact(y1))
+            return false;
+        ops.stroke(x0, y0, x1, y1);
+        if (page.operators().size() >= (1u << 16)) page.flush();
+    }
+    if (open) ops.endRun();
+    return true;
+}
+
+void drawArcs(cairo_t* cr, const PageMapping& m, const HpglPlot& d) {
     HpglEntityReader arcs = readArcs(d);
     for (HpglArc a; nextArc(arcs, a);) {
         setPen(cr, a.pen, a.style, a.patternLength);
@@ -333,8 +378,12 @@ constexpr double kMaxPngPixels = 256.0 * 1024 * 1024;
 
 }  // namespace
 
-PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat format, double dpi,
-                     HpglProgram* drawnFrom) {
+namespace {
+
+// The page drawn by cairo: the paper, the strokes (unless they are left out
+// to be set in afterwards), the arcs and the labels.
+PdfResult drawWithCairo(const HpglPlot& plot, const std::string& title, PageFormat format, double dpi,
+                        HpglProgram* drawnFrom, bool withStrokes) {
     PdfResult result;
     PdfPage page = pageOf(plot);
     PageMapping m{page.box};
@@ -367,7 +416,8 @@ PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat 
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
 
-    drawStrokes(cr, m, plot);
+    if (withStrokes) drawStrokes(cr, m, plot);
+    drawArcs(cr, m, plot);
 
     LabelFont font;
     std::string svgText;
@@ -409,6 +459,28 @@ PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat 
     result.bytes = std::move(bytes);
     result.ok = true;
     return result;
+}
+
+}  // namespace
+
+PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat format, double dpi,
+                     HpglProgram* drawnFrom) {
+    if (format == PageFormat::Pdf && plot.strokes > 0) {
+        // cairo draws the rest of the page; the strokes are written into it
+        // as they are read (see pdf_strokes.h).
+        PdfResult page = drawWithCairo(plot, title, format, dpi, nullptr, false);
+        if (!page.ok) return page;
+        PdfPageWithStrokes withStrokes;
+        std::string why;
+        if (withStrokes.open(std::move(page.bytes), why) && writeStrokes(withStrokes, PageMapping{pageOf(plot).box}, plot)) {
+            if (drawnFrom) *drawnFrom = HpglProgram{};
+            page.bytes = withStrokes.finish();
+            return page;
+        }
+        // A page cairo laid out otherwise, or strokes it would write
+        // otherwise: cairo draws them itself.
+    }
+    return drawWithCairo(plot, title, format, dpi, drawnFrom, true);
 }
 
 }  // namespace tavik
