@@ -192,6 +192,54 @@ bool inflateAll(std::string_view in, std::string& out) {
     return status == Z_STREAM_END;
 }
 
+
+// The entries of one resource dictionary cairo wrote for a page, by kind
+// ("ExtGState", "Font"): "/name value" each, in order.
+using ResourceEntries = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+bool readResources(std::string_view object, ResourceEntries& kinds) {
+    std::size_t pos = object.find("obj\n<<\n");
+    if (pos == std::string_view::npos) return false;
+    pos += 7;
+    std::vector<std::string>* entries = nullptr;
+    for (;;) {
+        std::size_t end = object.find('\n', pos);
+        if (end == std::string_view::npos) return false;
+        std::string_view line = object.substr(pos, end - pos);
+        pos = end + 1;
+        if (line == ">>") return true;
+        if (line == "   >>") {
+            if (!entries) return false;
+            entries = nullptr;
+        } else if (!entries && line.size() > 6 && line.substr(0, 4) == "   /" && line.substr(line.size() - 3) == " <<") {
+            std::string kind(line.substr(4, line.size() - 7));
+            if (kind != "ExtGState" && kind != "Font") return false;
+            auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == kind; });
+            if (it == kinds.end()) it = kinds.insert(kinds.end(), {kind, {}});
+            entries = &it->second;
+        } else if (entries && line.size() > 7 && line.substr(0, 7) == "      /") {
+            std::string entry(line.substr(6));
+            std::string name = entry.substr(0, entry.find(' '));
+            bool known = false;
+            for (const std::string& e : *entries) {
+                if (e.substr(0, e.find(' ')) != name) continue;
+                if (e != entry) return false;  // one name, two things
+                known = true;
+            }
+            if (!known) entries->push_back(entry);
+        } else {
+            return false;
+        }
+    }
+}
+
+// "N 0 R" at `pos` (blanks first); `pos` moves past it.
+bool readReference(std::string_view s, std::size_t& pos, std::size_t& number) {
+    if (!readCount(s, pos, number) || s.substr(pos, 4) != " 0 R") return false;
+    pos += 4;
+    return true;
+}
+
 }  // namespace
 
 struct PdfPageWithStrokes::Deflate {
@@ -203,6 +251,52 @@ PdfPageWithStrokes::PdfPageWithStrokes() : deflate_(std::make_unique<Deflate>())
 
 PdfPageWithStrokes::~PdfPageWithStrokes() {
     if (deflate_->ready) deflateEnd(&deflate_->z);
+}
+
+bool PdfPageWithStrokes::readStream(int number, Stream& stream, std::string& why) {
+    const std::string_view pdf(cairo_);
+    auto find = [&](std::size_t n) -> std::size_t {
+        for (std::size_t i = 0; i < objects_.size(); ++i)
+            if (static_cast<std::size_t>(objects_[i].number) == n) return i;
+        return objects_.size();
+    };
+    std::size_t index = find(static_cast<std::size_t>(number));
+    if (index == objects_.size()) {
+        why = "a missing content stream";
+        return false;
+    }
+    const Object& o = objects_[index];
+    std::string_view c = pdf.substr(o.offset, o.end - o.offset);
+    std::size_t at = c.find("/Length ");
+    std::size_t lengthNumber = 0;
+    std::size_t stream_ = c.find(">>\nstream\n");
+    if (c.substr(0, std::to_string(number).size() + 6) != std::to_string(number) + " 0 obj" ||
+        at == std::string_view::npos || !(at += 8, readReference(c, at, lengthNumber)) ||
+        c.find("/Filter /FlateDecode") == std::string_view::npos || stream_ == std::string_view::npos) {
+        why = "an unexpected content stream";
+        return false;
+    }
+    std::size_t lengthIndex = find(lengthNumber);
+    std::size_t bytes = 0;
+    if (lengthIndex == objects_.size()) {
+        why = "an unexpected stream length";
+        return false;
+    }
+    std::string_view l = pdf.substr(objects_[lengthIndex].offset, objects_[lengthIndex].end - objects_[lengthIndex].offset);
+    std::size_t afterObj = l.find("obj");
+    if (afterObj == std::string_view::npos || !(afterObj += 3, readCount(l, afterObj, bytes))) {
+        why = "an unexpected stream length";
+        return false;
+    }
+    stream.object = index;
+    stream.lengthObject = static_cast<int>(lengthNumber);
+    stream.start = o.offset + stream_ + 10;
+    stream.end = stream.start + bytes;
+    if (stream.end > o.end || pdf.substr(stream.end, 10) != "\nendstream") {
+        why = "an unexpected stream length";
+        return false;
+    }
+    return true;
 }
 
 bool PdfPageWithStrokes::open(std::string cairoPdf, std::string& why) {
@@ -219,7 +313,7 @@ bool PdfPageWithStrokes::open(std::string cairoPdf, std::string& why) {
         return fail("no cross-reference table");
     pos = xref + 4;
     std::size_t first = 0, count = 0;
-    if (!readCount(pdf, pos, first) || first != 0 || !readCount(pdf, pos, count) || count < 2 || count > 100000)
+    if (!readCount(pdf, pos, first) || first != 0 || !readCount(pdf, pos, count) || count < 2 || count > 1000000)
         return fail("an unexpected cross-reference table");
     while (pos < pdf.size() && (pdf[pos] == ' ' || pdf[pos] == '\r' || pdf[pos] == '\n')) ++pos;
     if (pos + 20 * count > pdf.size()) return fail("a cut cross-reference table");
@@ -228,7 +322,7 @@ bool PdfPageWithStrokes::open(std::string cairoPdf, std::string& why) {
         std::size_t at = 0, offset = 0;
         if (!readCount(entry, at, offset) || at != 10 || entry[17] != 'n' || offset >= xref)
             return fail("an unexpected cross-reference entry");
-        objects_.push_back({static_cast<int>(i), offset, 0});
+        objects_.push_back({static_cast<int>(i), offset, 0, {}});
     }
     std::size_t trailer = pos + 20 * count;
     if (pdf.substr(trailer, 7) != "trailer") return fail("no trailer");
@@ -237,52 +331,76 @@ bool PdfPageWithStrokes::open(std::string cairoPdf, std::string& why) {
     std::sort(objects_.begin(), objects_.end(), [](const Object& a, const Object& b) { return a.offset < b.offset; });
     for (std::size_t i = 0; i < objects_.size(); ++i)
         objects_[i].end = i + 1 < objects_.size() ? objects_[i + 1].offset : xref;
-    auto text = [&](const Object& o) { return pdf.substr(o.offset, o.end - o.offset); };
-    auto find = [&](std::size_t number) -> const Object* {
+    auto text = [&](std::size_t number) -> std::string_view {
         for (const Object& o : objects_)
-            if (static_cast<std::size_t>(o.number) == number) return &o;
-        return nullptr;
+            if (static_cast<std::size_t>(o.number) == number) return pdf.substr(o.offset, o.end - o.offset);
+        return {};
+    };
+    auto replace = [&](std::size_t number, std::string with) {
+        for (Object& o : objects_)
+            if (static_cast<std::size_t>(o.number) == number) o.replacement = std::move(with);
     };
 
-    // The one page, and its content stream.
-    std::size_t contents = 0;
-    int pages = 0;
+    // The pages, in order.
+    std::vector<std::size_t> kids;
+    std::size_t pagesObject = 0;
     for (const Object& o : objects_) {
-        std::string_view t = text(o);
-        std::size_t type = t.find("/Type /Page");
-        if (type == std::string_view::npos || (type + 11 < t.size() && t[type + 11] == 's')) continue;
-        ++pages;
-        std::size_t at = t.find("/Contents ");
-        if (at == std::string_view::npos || !(at += 10, readCount(t, at, contents)) || t.substr(at, 4) != " 0 R")
-            return fail("a page without one content stream");
+        std::string_view t = pdf.substr(o.offset, o.end - o.offset);
+        if (t.find("<< /Type /Pages\n") == std::string_view::npos) continue;
+        if (pagesObject) return fail("two page trees");
+        pagesObject = static_cast<std::size_t>(o.number);
+        std::size_t at = t.find("/Kids [");
+        if (at == std::string_view::npos) return fail("a page tree without pages");
+        at += 7;
+        for (std::size_t kid = 0; readReference(t, at, kid);) kids.push_back(kid);
+        if (at >= t.size() || t[at] != ']') return fail("an unexpected page tree");
+        std::string tree(t);
+        std::size_t open = tree.find("/Kids [");
+        tree.replace(open, tree.find(']', open) + 1 - open, "/Kids [ " + std::to_string(kids.empty() ? 0 : kids[0]) + " 0 R ]");
+        std::size_t c = tree.find("/Count ");
+        std::size_t n = c + 7, pageCount = 0;
+        if (c == std::string::npos || !readCount(tree, n, pageCount) || pageCount != kids.size())
+            return fail("an unexpected page count");
+        tree.replace(c, n - c, "/Count 1");
+        replace(pagesObject, tree);
     }
-    const Object* content = find(contents);
-    if (pages != 1 || !content) return fail("not one page");
-    std::string_view c = text(*content);
-    std::size_t at = c.find("/Length ");
-    std::size_t lengthNumber = 0;
-    if (c.substr(0, std::to_string(contents).size() + 6) != std::to_string(contents) + " 0 obj" ||
-        at == std::string_view::npos || !(at += 8, readCount(c, at, lengthNumber)) || c.substr(at, 4) != " 0 R" ||
-        c.find("/Filter /FlateDecode") == std::string_view::npos)
-        return fail("an unexpected content stream");
-    std::size_t stream = c.find(">>\nstream\n");
-    const Object* length = find(lengthNumber);
-    std::size_t bytes = 0;
-    if (stream == std::string_view::npos || !length) return fail("an unexpected content stream");
-    std::string_view l = text(*length);
-    std::size_t afterObj = l.find("obj");
-    if (afterObj == std::string_view::npos || !(afterObj += 3, readCount(l, afterObj, bytes)))
-        return fail("an unexpected stream length");
-    dataStart_ = content->offset + stream + 10;
-    dataEnd_ = dataStart_ + bytes;
-    if (dataEnd_ > content->end || pdf.substr(dataEnd_, 10) != "\nendstream")
-        return fail("an unexpected stream length");
-    lengthObject_ = length->number;
-    contentIndex_ = static_cast<std::size_t>(content - objects_.data());
+    if (kids.empty()) return fail("no pages");
+    ResourceEntries resources;
+    std::size_t firstResources = 0;
+    for (std::size_t k = 0; k < kids.size(); ++k) {
+        std::string_view page = text(kids[k]);
+        std::size_t c = page.find("/Contents "), r = page.find("/Resources ");
+        std::size_t contents = 0, res = 0;
+        if (page.find("/Type /Page %") == std::string_view::npos || c == std::string_view::npos ||
+            r == std::string_view::npos || !(c += 10, readReference(page, c, contents)) ||
+            !(r += 11, readReference(page, r, res)))
+            return fail("a page without one content stream and its resources");
+        Stream stream;
+        if (!readStream(static_cast<int>(contents), stream, why)) return false;
+        if (!readResources(text(res), resources)) return fail("unexpected page resources");
+        pages_.push_back(stream);
+        if (k == 0) {
+            firstResources = res;
+            continue;
+        }
+        // A later page: drawn on the first, then taken out.
+        for (std::size_t n : {kids[k], contents, static_cast<std::size_t>(stream.lengthObject), res})
+            if (n != firstResources) replace(n, std::to_string(n) + " 0 obj\nnull\nendobj\n");
+    }
+    std::string merged = std::to_string(firstResources) + " 0 obj\n<<\n";
+    for (const auto& [kind, entries] : resources) {
+        merged += "   /" + kind + " <<\n";
+        for (const std::string& e : entries) merged += "      " + e + "\n";
+        merged += "   >>\n";
+    }
+    merged += ">>\nendobj\n";
+    if (kids.size() > 1) replace(firstResources, merged);
 
     // The paper: the first fill, right after the page's own transformation.
+    const Stream& front = pages_[0];
     std::string page;
-    if (!inflateAll(pdf.substr(dataStart_, bytes), page)) return fail("an unreadable content stream");
+    if (!inflateAll(pdf.substr(front.start, front.end - front.start), page))
+        return fail("an unreadable content stream");
     std::size_t paper = page.find(" re f\n");
     std::size_t start = page.find(" cm\nq\n1 1 1 rg ");
     if (paper == std::string::npos || start == std::string::npos || start > paper ||
@@ -290,13 +408,17 @@ bool PdfPageWithStrokes::open(std::string cairoPdf, std::string& why) {
         return fail("a page without its paper first");
     paper += 6;
     tail_ = page.substr(paper);
+    if (!objects_[front.object].replacement.empty()) return fail("an unexpected order of objects");
 
     if (deflateInit(&deflate_->z, Z_DEFAULT_COMPRESSION) != Z_OK) return fail("no compression");
     deflate_->ready = true;
     out_.reserve(cairo_.size() + (1 << 16));
-    out_.append(pdf.substr(0, dataStart_));
+    for (std::size_t i = 0; i < front.object; ++i)
+        if (!objects_[i].replacement.empty()) return fail("a changed object before the page");
+    out_.append(pdf.substr(0, front.start));
     streamStart_ = out_.size();
-    pending_ = page.substr(0, paper);
+    if (kids.size() > 1) pending_ = "q\n";
+    pending_ += page.substr(0, paper);
     pending_ += "q\n";
     flush();
     return true;
@@ -322,23 +444,38 @@ void PdfPageWithStrokes::flush() {
     pending_.clear();
 }
 
-std::string PdfPageWithStrokes::finish() {
+std::string PdfPageWithStrokes::finish(std::string& why) {
+    const std::string_view pdf(cairo_);
     pending_ += "Q\n";
     pending_ += tail_;
+    tail_.clear();
+    tail_.shrink_to_fit();
+    if (pages_.size() > 1) pending_ += "Q\n";
+    for (std::size_t k = 1; k < pages_.size(); ++k) {
+        pending_ += "q\n";
+        if (!inflateAll(pdf.substr(pages_[k].start, pages_[k].end - pages_[k].start), pending_)) {
+            why = "an unreadable content stream";
+            return {};
+        }
+        pending_ += "Q\n";
+        flush();
+    }
     compress(pending_, true);
     pending_.clear();
     pending_.shrink_to_fit();
+    const Stream& front = pages_[0];
     const std::size_t streamLength = out_.size() - streamStart_;
-    const std::string_view pdf(cairo_);
 
     std::vector<std::size_t> offsets(static_cast<std::size_t>(size_), 0);
-    for (std::size_t i = 0; i <= contentIndex_; ++i) offsets[static_cast<std::size_t>(objects_[i].number)] = objects_[i].offset;
-    out_.append(pdf.substr(dataEnd_, objects_[contentIndex_].end - dataEnd_));
-    for (std::size_t i = contentIndex_ + 1; i < objects_.size(); ++i) {
+    for (std::size_t i = 0; i <= front.object; ++i) offsets[static_cast<std::size_t>(objects_[i].number)] = objects_[i].offset;
+    out_.append(pdf.substr(front.end, objects_[front.object].end - front.end));
+    for (std::size_t i = front.object + 1; i < objects_.size(); ++i) {
         const Object& o = objects_[i];
         offsets[static_cast<std::size_t>(o.number)] = out_.size();
-        if (o.number == lengthObject_)
+        if (o.number == front.lengthObject)
             out_ += std::to_string(o.number) + " 0 obj\n   " + std::to_string(streamLength) + "\nendobj\n";
+        else if (!o.replacement.empty())
+            out_ += o.replacement;
         else
             out_.append(pdf.substr(o.offset, o.end - o.offset));
     }

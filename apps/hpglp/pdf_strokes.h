@@ -63,12 +63,16 @@ private:
     std::size_t column_ = 0;
 };
 
-// A page cairo wrote without the strokes, with the strokes set in: they go
-// into the content stream of its one page right after the paper (the page's
-// first fill), in a "q ... Q" of their own, so that what cairo draws after
-// them finds the state it left. Every other object stays as cairo wrote it;
-// the stream's length and the cross-reference table are made anew. The
-// strokes are compressed as they come, so only the finished PDF is kept.
+// The page of a PDF cairo wrote without the strokes, with the strokes set in:
+// they go into the content stream of its first page right after the paper
+// (the page's first fill), in a "q ... Q" of their own, so that what cairo
+// draws after them finds the state it left. cairo may have been given the
+// labels a few thousand at a time, one cairo page each (it keeps a whole
+// page until it is finished); the pages after the first are drawn on the
+// first, in order, and taken out of the document. Every other object stays
+// as cairo wrote it; the one page's resources, its stream's length and the
+// cross-reference table are made anew. The strokes are compressed as they
+// come, so only the finished PDF is kept.
 class PdfPageWithStrokes {
 public:
     PdfPageWithStrokes();
@@ -77,34 +81,39 @@ public:
     PdfPageWithStrokes& operator=(const PdfPageWithStrokes&) = delete;
 
     // Reads the PDF cairo wrote. False (with a reason) when it is not laid
-    // out as cairo lays out a page of this program.
+    // out as cairo lays out the pages of this program.
     bool open(std::string cairoPdf, std::string& why);
     // The operators still to be compressed; append to it and call flush()
     // now and then.
     std::string& operators() { return pending_; }
     void flush();
-    // The whole PDF.
-    std::string finish();
+    // The whole PDF, of one page. Empty (with a reason) when a later page
+    // cannot be read.
+    std::string finish(std::string& why);
 
 private:
     struct Object {
         int number;
         std::size_t offset, end;  // in the PDF cairo wrote
+        std::string replacement;  // written instead, when not empty
     };
+    struct Stream {
+        std::size_t object;  // in objects_
+        int lengthObject;
+        std::size_t start, end;  // of the compressed data in the PDF cairo wrote
+    };
+    bool readStream(int number, Stream& stream, std::string& why);
     void compress(std::string_view bytes, bool last);
 
     std::string cairo_;
     std::vector<Object> objects_;  // in the order of the file
-    std::size_t contentIndex_ = 0;  // the page's content stream in objects_
-    int lengthObject_ = 0;
-    std::size_t dataStart_ = 0, dataEnd_ = 0;
-    std::string tail_;  // the page's content after the paper
+    std::vector<Stream> pages_;    // the content stream of each page, in order
+    std::string tail_;  // the first page's content after the paper
     std::string trailer_;
     int size_ = 0;
     std::string out_;
     std::string pending_;
     std::size_t streamStart_ = 0;
-    std::vector<std::size_t> newOffsets_;
     struct Deflate;
     std::unique_ptr<Deflate> deflate_;
 };

@@ -213,15 +213,30 @@ std::string labelCharacter(std::string_view text, std::size_t& i) {
     return ch;
 }
 
-void drawLabels(cairo_t* cr, const PageMapping& m, const HpglPlot& d, cairo_font_face_t* face) {
+// With `labelsPerPage`, a new cairo page is begun after so many labels (the
+// pages to be put together into one afterwards), at the next label that
+// differs from the one before in size or direction: cairo places such a label
+// anew (where it places one of the same kind relative to the one before), so
+// the page put together places every character exactly where one page would.
+void drawLabels(cairo_t* cr, const PageMapping& m, const HpglPlot& d, cairo_font_face_t* face,
+                long labelsPerPage = 0) {
     cairo_set_font_face(cr, face);
     const double capRatio = capitalRatio(cr);
 
+    long onPage = 0;
+    double lastHeight = 0, lastAngle = 0;
     HpglEntityReader labels = readLabels(d);
     for (HpglLabel l; nextLabel(labels, l);) {
         const PrintPen& p = printPen(l.pen);
         double h = l.height * kPointsPerUnit;
         if (!(h > 0)) continue;
+        if (labelsPerPage > 0 && onPage >= labelsPerPage && (h != lastHeight || l.angleDegrees != lastAngle)) {
+            cairo_show_page(cr);
+            onPage = 0;
+        }
+        ++onPage;
+        lastHeight = h;
+        lastAngle = l.angleDegrees;
         cairo_save(cr);
         cairo_set_source_rgb(cr, p.red, p.green, p.blue);
         cairo_translate(cr, m.x(l.position.x), m.y(l.position.y));
@@ -380,6 +395,11 @@ constexpr double kMaxPngPixels = 256.0 * 1024 * 1024;
 
 namespace {
 
+// cairo keeps everything drawn on a page until the page is finished: when the
+// strokes are set in afterwards, the labels are given to it this many at a
+// time, one page each, and the pages are put together into one.
+constexpr long kLabelsPerCairoPage = 1000;
+
 // The page drawn by cairo: the paper, the strokes (unless they are left out
 // to be set in afterwards), the arcs and the labels.
 PdfResult drawWithCairo(const HpglPlot& plot, const std::string& title, PageFormat format, double dpi,
@@ -428,7 +448,7 @@ PdfResult drawWithCairo(const HpglPlot& plot, const std::string& title, PageForm
         if (format == PageFormat::Svg)
             svgText = svgLabels(cr, m, plot, face, font.family);
         else
-            drawLabels(cr, m, plot, face);
+            drawLabels(cr, m, plot, face, withStrokes ? 0 : kLabelsPerCairoPage);
         cairo_font_face_destroy(face);
     }
 
@@ -464,8 +484,8 @@ PdfResult drawWithCairo(const HpglPlot& plot, const std::string& title, PageForm
 }  // namespace
 
 PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat format, double dpi,
-                     HpglProgram* drawnFrom) {
-    if (format == PageFormat::Pdf && plot.strokes > 0) {
+                     HpglProgram* drawnFrom, bool strokesByCairo) {
+    if (format == PageFormat::Pdf && plot.strokes > 0 && !strokesByCairo) {
         // cairo draws the rest of the page; the strokes are written into it
         // as they are read (see pdf_strokes.h).
         PdfResult page = drawWithCairo(plot, title, format, dpi, nullptr, false);
@@ -473,9 +493,13 @@ PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat 
         PdfPageWithStrokes withStrokes;
         std::string why;
         if (withStrokes.open(std::move(page.bytes), why) && writeStrokes(withStrokes, PageMapping{pageOf(plot).box}, plot)) {
-            if (drawnFrom) *drawnFrom = HpglProgram{};
-            page.bytes = withStrokes.finish();
-            return page;
+            std::string bytes = withStrokes.finish(why);
+            if (!bytes.empty()) {
+                if (drawnFrom) *drawnFrom = HpglProgram{};
+                page.bytes = std::move(bytes);
+                page.strokesSetIn = true;
+                return page;
+            }
         }
         // A page cairo laid out otherwise, or strokes it would write
         // otherwise: cairo draws them itself.

@@ -35,6 +35,9 @@ struct PdfResult {
     std::string error;  // one line when !ok
     std::string fontFile;  // the font the labels are set in ("" when none was found)
     bool fontHasKanji = false;
+    // The PDF's strokes were written straight into cairo's page (see
+    // pdf_strokes.h), not drawn by cairo.
+    bool strokesSetIn = false;
 };
 
 enum class PageFormat { Pdf, Svg, Png };
@@ -49,11 +52,18 @@ PageFormat pageFormatOf(std::string_view path);
 // (found through fontconfig: IPA Gothic, Noto Sans CJK JP, or any font for
 // Japanese), each character in the cell the plotter gives it.
 //
+// A PDF page's strokes are written by hpglp itself straight into the page
+// cairo draws the rest of (the same bytes cairo would write for them; see
+// pdf_strokes.h), so that memory does not grow with the plot; cairo draws
+// them itself when a stroke's pattern or point is one it would write
+// otherwise, or with `strokesByCairo` (the page as cairo alone draws it, for
+// comparisons).
+//
 // With `drawnFrom` (the program the plot was measured from), the program is
-// emptied once everything is drawn and before cairo writes the page: cairo
-// keeps the drawing until then, so the plot's instructions need not stay.
+// emptied once everything is drawn and before the page is written: the
+// plot's instructions need not stay.
 PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat format = PageFormat::Pdf,
-                     double dpi = 300, HpglProgram* drawnFrom = nullptr);
+                     double dpi = 300, HpglProgram* drawnFrom = nullptr, bool strokesByCairo = false);
 
 // The size in pixels of the PNG of a page at `dpi`.
 void pngSize(const PdfPage& page, double dpi, long& width, long& height);

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "hpgl/plot_entities.h"
 #include "pdf_strokes.h"
+#include "renderer.h"
+#include "support/scratch_dir.h"
 
 namespace tavik {
 namespace {
@@ -177,6 +180,96 @@ TEST(HpglpPdfStrokes, PatternsCairoWouldChangeAreLeftToIt) {
     EXPECT_FALSE(ops.beginRun(0, 0, 0, NAN, nullptr, 0));
     EXPECT_FALSE(ops.beginRun(2, 0, 0, 0.5, nullptr, 0));
     EXPECT_EQ(out, "");
+}
+
+// A plot with every kind of stroke run (eight pens, solid, dashed and chain
+// lines), circles and arcs, and labels of many sizes and directions, more
+// than cairo is given on one page.
+std::string busyPlot() {
+    std::string h = "IN;IW 0,0,16000,12000;PA;";
+    for (int k = 0; k < 600; ++k) {
+        h += "SP " + std::to_string(k % 9 + 1) + ";";
+        if (k % 5 == 1) h += "LT -3, 0.42;";
+        else if (k % 5 == 3) h += "LT -5, 1.5;";
+        else h += "LT;";
+        int x = (k * 263) % 15000, y = (k * 151) % 11000;
+        h += "PU " + std::to_string(x) + "," + std::to_string(y) + ";PD " + std::to_string(x + 900) + "," +
+             std::to_string(y + (k % 7) * 120) + "," + std::to_string(x + 300) + "," + std::to_string(y + 700) + ";";
+        if (k % 37 == 0) h += "PU;CI " + std::to_string(50 + k) + ";";
+    }
+    h += "LT;SS;";
+    for (int k = 0; k < 2600; ++k) {
+        int size = k / 7 % 4;
+        h += "SP " + std::to_string(k % 4 + 1) + ";SI 0." + std::to_string(2 + size) + ",0." + std::to_string(3 + size) +
+             ";DI " + (k / 11 % 3 == 0 ? std::string("0,1") : std::string("1,0")) + ";PU " +
+             std::to_string((k * 97) % 15500) + "," + std::to_string((k * 61) % 11500) + ";LB" + std::to_string(k) +
+             " m\x03\r\n";
+    }
+    return h;
+}
+
+std::string runOutput(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return "cannot run " + command;
+    char buffer[65536];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    int status = pclose(p);
+    return status == 0 ? out : "failed: " + command + "\n" + out;
+}
+
+TEST(HpglpPdfStrokes, ThePageLooksAndReadsAsCairoAloneDrawsIt) {
+    HpglProgram program = compileHpgl(busyPlot(), true);
+    HpglPlot plot = measureHpglPlot(program);
+    ASSERT_GT(plot.labels, 2000);
+    PdfResult own = renderPage(plot, "busy", PageFormat::Pdf);
+    PdfResult cairo = renderPage(plot, "busy", PageFormat::Pdf, 300, nullptr, true);
+    ASSERT_TRUE(own.ok) << own.error;
+    ASSERT_TRUE(cairo.ok) << cairo.error;
+    EXPECT_TRUE(own.strokesSetIn);
+    EXPECT_FALSE(cairo.strokesSetIn);
+    // The labels were given to cairo on pages of their own, put together:
+    // each brings its own turn of the page upside down.
+    std::size_t stream = own.bytes.find("stream\n");
+    std::string content = inflate(own.bytes.substr(stream + 7, own.bytes.find("endstream", stream) - stream - 7));
+    std::size_t turns = 0;
+    for (std::size_t at = 0; (at = content.find(" cm\nq\n", at)) != std::string::npos; ++at) ++turns;
+    EXPECT_GE(turns, 3u);
+
+    test::ScratchDir dir("pdf-strokes");
+    dir.write("own.pdf", own.bytes);
+    dir.write("cairo.pdf", cairo.bytes);
+    auto at = [&](const char* name) { return (dir / name).string(); };
+    // One page, which poppler reads without a complaint.
+    std::string info = runOutput("pdfinfo " + at("own.pdf") + " 2>&1");
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+    EXPECT_EQ(info.find("rror"), std::string::npos) << info;
+    // The same text, where it was, and the same pixels.
+    EXPECT_EQ(runOutput("pdftotext -layout " + at("own.pdf") + " - 2>&1"),
+              runOutput("pdftotext -layout " + at("cairo.pdf") + " - 2>&1"));
+    // Every word in its box (the creation times aside).
+    auto words = [&](const char* name) {
+        std::string boxes = runOutput("pdftotext -bbox " + at(name) + " - 2>&1");
+        return boxes.substr(std::min(boxes.size(), boxes.find("<doc>")));
+    };
+    std::string boxes = words("own.pdf");
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = boxes.find("</word>", at)) != std::string::npos; ++at) ++count;
+    EXPECT_GT(count, 4000u);  // 2,600 labels of a number and "m", a few run together
+    EXPECT_TRUE(boxes == words("cairo.pdf")) << "the words differ";
+    std::string pixels = runOutput("pdftoppm -r 40 " + at("own.pdf") + " 2>&1");
+    EXPECT_GT(pixels.size(), 100000u);
+    EXPECT_TRUE(pixels == runOutput("pdftoppm -r 40 " + at("cairo.pdf") + " 2>&1")) << "the renders differ";
+}
+
+TEST(HpglpPdfStrokes, StrokesCairoWouldWriteOtherwiseAreLeftToIt) {
+    // A dash pattern a hundredth of a millimetre long: cairo draws the page.
+    HpglProgram program = compileHpgl("IN;IW 0,0,40000,30000;PA;LT -3,0.0001;PU 0,0;PD 4000,2000;", true);
+    HpglPlot plot = measureHpglPlot(program);
+    PdfResult pdf = renderPage(plot, "t", PageFormat::Pdf);
+    ASSERT_TRUE(pdf.ok) << pdf.error;
+    EXPECT_FALSE(pdf.strokesSetIn);
+    EXPECT_EQ(pdf.bytes.rfind("%PDF-", 0), 0u);
 }
 
 }  // namespace
