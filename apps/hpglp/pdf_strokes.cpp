@@ -20,6 +20,8 @@ constexpr std::size_t kFirstColumn = 1;
 // Dash periods below this many points cairo replaces by an approximation
 // (its tolerance, 0.1 point, with room to spare).
 constexpr double kShortestPeriod = 0.2;
+// zlib's level for the page's content.
+constexpr int kCompressionLevel = 2;
 // Dash lengths of about a thousandth of a point cairo drops.
 constexpr double kShortestDash = 0.01;
 
@@ -410,7 +412,7 @@ bool PdfPageWithStrokes::open(std::string cairoPdf, std::string& why) {
     tail_ = page.substr(paper);
     if (!objects_[front.object].replacement.empty()) return fail("an unexpected order of objects");
 
-    if (deflateInit(&deflate_->z, Z_DEFAULT_COMPRESSION) != Z_OK) return fail("no compression");
+    if (deflateInit(&deflate_->z, 3) != Z_OK) return fail("no compression");
     deflate_->ready = true;
     out_.reserve(cairo_.size() + (1 << 16));
     for (std::size_t i = 0; i < front.object; ++i)
