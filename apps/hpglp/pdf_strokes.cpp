@@ -412,7 +412,10 @@ bool PdfPageWithStrokes::open(std::string cairoPdf, std::string& why) {
     tail_ = page.substr(paper);
     if (!objects_[front.object].replacement.empty()) return fail("an unexpected order of objects");
 
-    if (deflateInit(&deflate_->z, 3) != Z_OK) return fail("no compression");
+    // A quick level: a plot of a million strokes is some 30 MB of operators,
+    // and cairo's own level would take most of the run for a file a tenth
+    // smaller.
+    if (deflateInit(&deflate_->z, kCompressionLevel) != Z_OK) return fail("no compression");
     deflate_->ready = true;
     out_.reserve(cairo_.size() + (1 << 16));
     for (std::size_t i = 0; i < front.object; ++i)
