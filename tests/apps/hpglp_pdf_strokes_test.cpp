@@ -240,10 +240,15 @@ TEST(HpglpPdfStrokes, ThePageLooksAndReadsAsCairoAloneDrawsIt) {
     dir.write("own.pdf", own.bytes);
     dir.write("cairo.pdf", cairo.bytes);
     auto at = [&](const char* name) { return (dir / name).string(); };
-    // One page, which poppler reads without a complaint.
+    // One page, which poppler reads without a complaint, and objects where
+    // the cross-reference table says they are (poppler would mend a wrong
+    // table quietly; qpdf does not).
     std::string info = runOutput("pdfinfo " + at("own.pdf") + " 2>&1");
     EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
     EXPECT_EQ(info.find("rror"), std::string::npos) << info;
+    std::string check = runOutput("qpdf --check " + at("own.pdf") + " 2>&1");
+    EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
     // The same text, where it was, and the same pixels.
     EXPECT_EQ(runOutput("pdftotext -layout " + at("own.pdf") + " - 2>&1"),
               runOutput("pdftotext -layout " + at("cairo.pdf") + " - 2>&1"));
