@@ -224,6 +224,8 @@ TEST(HpglpPdfStrokes, ThePageLooksAndReadsAsCairoAloneDrawsIt) {
     ASSERT_GT(plot.labels, 2000);
     PdfResult own = renderPage(plot, "busy", PageFormat::Pdf);
     PdfResult cairo = renderPage(plot, "busy", PageFormat::Pdf, 300, nullptr, true);
+    // What cairo and fontconfig keep for the process, as hpglp gives it back.
+    releaseRendererResources();
     ASSERT_TRUE(own.ok) << own.error;
     ASSERT_TRUE(cairo.ok) << cairo.error;
     EXPECT_TRUE(own.strokesSetIn);
