@@ -133,51 +133,64 @@ struct PenKey {
     bool operator==(const PenKey&) const = default;
 };
 
-void drawStrokes(cairo_t* cr, const PageMapping& m, const HpglPlot& d) {
-    // Runs of strokes with the same pen go into one path.
+// Walks the strokes in runs of one pen (a path each): `begin` with a run's
+// first stroke, `stroke` with each stroke in page points, `end` after a run.
+// False as soon as `begin` or `stroke` is.
+template <typename Begin, typename Stroke, typename End>
+bool walkStrokeRuns(const PageMapping& m, const HpglPlot& d, Begin begin, Stroke stroke, End end) {
     PenKey current;
     bool open = false;
     HpglEntityReader strokes = readStrokes(d);
     for (HpglStroke s; nextStroke(strokes, s);) {
         PenKey key{s.pen, s.style, s.patternLength};
         if (!open || !(key == current)) {
-            if (open) cairo_stroke(cr);
-            setPen(cr, s.pen, s.style, s.patternLength);
+            if (open) end();
+            if (!begin(s)) return false;
             current = key;
             open = true;
         }
-        cairo_move_to(cr, m.x(s.from.x), m.y(s.from.y));
-        cairo_line_to(cr, m.x(s.to.x), m.y(s.to.y));
+        if (!stroke(m.x(s.from.x), m.y(s.from.y), m.x(s.to.x), m.y(s.to.y))) return false;
     }
-    if (open) cairo_stroke(cr);
+    if (open) end();
+    return true;
+}
+
+void drawStrokes(cairo_t* cr, const PageMapping& m, const HpglPlot& d) {
+    walkStrokeRuns(
+        m, d,
+        [&](const HpglStroke& s) {
+            setPen(cr, s.pen, s.style, s.patternLength);
+            return true;
+        },
+        [&](double x0, double y0, double x1, double y1) {
+            cairo_move_to(cr, x0, y0);
+            cairo_line_to(cr, x1, y1);
+            return true;
+        },
+        [&] { cairo_stroke(cr); });
 }
 
 // The strokes as drawStrokes draws them, written as the page's operators.
 // False when a run or a point is one that cairo would write otherwise.
 bool writeStrokes(PdfPageWithStrokes& page, const PageMapping& m, const HpglPlot& d) {
     PdfStrokeOperators ops(page.operators());
-    PenKey current;
-    bool open = false;
-    HpglEntityReader strokes = readStrokes(d);
-    for (HpglStroke s; nextStroke(strokes, s);) {
-        PenKey key{s.pen, s.style, s.patternLength};
-        if (!open || !(key == current)) {
-            if (open) ops.endRun();
+    return walkStrokeRuns(
+        m, d,
+        [&](const HpglStroke& s) {
             const PrintPen& p = printPen(s.pen);
             double dashes[4];
             int count = penDashes(s.style, s.patternLength, dashes);
-            if (!ops.beginRun(p.red, p.green, p.blue, penWidth(p), dashes, count)) return false;
-            current = key;
-            open = true;
-        }
-        const double x0 = m.x(s.from.x), y0 = m.y(s.from.y), x1 = m.x(s.to.x), y1 = m.y(s.to.y);
-        if (!pdfPathNumberExact(x0) || !pdfPathNumberExact(y0) || !pdfPathNumberExact(x1) || !pdfPathNumberExact(y1))
-            return false;
-        ops.stroke(x0, y0, x1, y1);
-        if (page.operators().size() >= (1u << 16)) page.flush();
-    }
-    if (open) ops.endRun();
-    return true;
+            return ops.beginRun(p.red, p.green, p.blue, penWidth(p), dashes, count);
+        },
+        [&](double x0, double y0, double x1, double y1) {
+            if (!pdfPathNumberExact(x0) || !pdfPathNumberExact(y0) || !pdfPathNumberExact(x1) ||
+                !pdfPathNumberExact(y1))
+                return false;
+            ops.stroke(x0, y0, x1, y1);
+            if (page.operators().size() >= (1u << 16)) page.flush();
+            return true;
+        },
+        [&] { ops.endRun(); });
 }
 
 void drawArcs(cairo_t* cr, const PageMapping& m, const HpglPlot& d) {
