@@ -46,9 +46,28 @@ TAVIK_CHECKER bool isRealNumber(const char* v, const char* end) {
     return digit;
 }
 
+// The first CR or LF at or after `p` (`end`: none), eight bytes at a time
+// (the lines are short and many: a byte loop with a branch per byte was a
+// good part of the check).
+TAVIK_CHECKER const char* nextLineEndByte(const char* p, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        const std::uint64_t cr = w ^ (kOnes * '\r');
+        const std::uint64_t lf = w ^ (kOnes * '\n');
+        // A byte of `cr` or `lf` that is zero: exact for the lowest one.
+        const std::uint64_t hit = (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHigh;
+        if (hit) return p + (__builtin_ctzll(hit) >> 3);
+    }
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    return p;
+}
+
 // The end of the line starting at `p`: its CR, followed by LF.
 TAVIK_CHECKER const char* lineEnd(const char* p, const char* end, const char* missing) {
-    while (p < end && *p != '\r' && *p != '\n') ++p;
+    p = nextLineEndByte(p, end);
     if (p == end) fault(missing);
     if (*p == '\n' || p + 1 == end || p[1] != '\n') fault("a line end inside a value");
     return p;
@@ -94,12 +113,20 @@ TAVIK_CHECKER void checkDxf(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view hpgl(reinterpret_cast<const char*>(data), size);
-    // The plot read once, measured, then written from a second walk.
+    // The plot read once, measured, then written from a second walk. The
+    // DXF goes into one buffer kept from input to input, so that a run
+    // allocates no new 10 KB (AddressSanitizer's allocator fills and, with
+    // its quarantine, maps fresh pages for every one).
     HpglProgram program = compileHpgl(hpgl, true);
     HpglPlot plot = measureHpglPlot(program);
-    DxfFile dxf = buildDxf(plot);
-    if (dxf.lines != plot.strokes || dxf.arcs + dxf.circles != plot.arcs || dxf.texts != plot.labels)
+    static std::string* const bytes = new std::string;
+    bytes->clear();
+    DxfOutput output;
+    output.memory = bytes;
+    DxfCounts n;
+    if (!writeDxf(plot, output, &n)) fault("the DXF written in memory failed");
+    if (n.lines != plot.strokes || n.arcs + n.circles != plot.arcs || n.texts != plot.labels)
         fault("entity counts differ from the measured plot");
-    checkDxf(dxf.bytes);
+    checkDxf(*bytes);
     return 0;
 }
