@@ -29,7 +29,10 @@ double normalisedDegrees(double a) {
 // Group values as DXF wants them.
 std::string formattedReal(double v) {
     static const PreparedPattern pattern = preparePattern("###############.####");
-    std::string s;
+    // The field is wider than a string holds without the heap: formatted
+    // into one kept buffer, only the trimmed number is copied out.
+    thread_local std::string s;
+    s.clear();
     appendPrepared(s, pattern, v);
     if (s.find('%') != std::string::npos) {
         // Beyond the field (a pattern length of a percentage far beyond any
