@@ -344,15 +344,19 @@ void appendNumeric(std::string& out, const Field& f, const FormatArg& v) {
     out += s;
 }
 
-void appendText(std::string& out, const Field& f, const FormatArg& v) {
-    std::string general;
-    const std::string& text = v.kind == FormatArg::Kind::Text ? v.text : (general = generalForm(v));
+// A text in a text field: cut to the field or padded with blanks.
+void appendTextField(std::string& out, const Field& f, std::string_view text) {
     if (text.size() >= f.width) {
-        out.append(text, 0, f.width);
+        out.append(text.substr(0, f.width));
     } else {
         out += text;
         out.append(f.width - text.size(), ' ');
     }
+}
+
+void appendText(std::string& out, const Field& f, const FormatArg& v) {
+    if (v.kind == FormatArg::Kind::Text) appendTextField(out, f, v.text);
+    else appendTextField(out, f, generalForm(v));
 }
 
 void format(std::string& out, std::string_view pattern, const FormatArg* values, std::size_t count) {
@@ -421,6 +425,19 @@ void appendPrepared(std::string& out, const PreparedPattern& pattern, const Form
     const Field field{pattern.numeric, pattern.width, pattern.decimals};
     if (field.numeric) appendNumeric(out, field, value);
     else appendText(out, field, value);
+    out += pattern.after;
+}
+
+void appendPreparedText(std::string& out, const PreparedPattern& pattern, std::string_view text) {
+    if (pattern.hasField && pattern.numeric) {
+        // A text in a numeric field is read for its number: rare enough to
+        // go the general way.
+        appendPrepared(out, pattern, FormatArg(text));
+        return;
+    }
+    out += pattern.before;
+    if (!pattern.hasField) return;
+    appendTextField(out, Field{false, pattern.width, 0}, text);
     out += pattern.after;
 }
 

@@ -3,7 +3,7 @@
 // files 1, 2, ... (a member the input does not reach is a missing file).
 // What was read is normalised, written back to memory and read again into
 // the same project, so loading one set over another is exercised too; the
-// written set must always load, and saving it again must not change it.
+// written set must always load, and saving it again must give the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +60,13 @@ ProjectFileContents asContents(const std::vector<ProjectFile>& written) {
 struct QuietConsole : ConsoleBackend {
     std::string readKey(bool) override { return "\x1b"; }
     bool keepsScreen() const override { return false; }
+};
+
+// The console of a tool that shows nothing: the loader does not make the
+// echo at all. The set read back is the one just written from the same
+// values and patterns, so its echo would only repeat the first one.
+struct SilentConsole : QuietConsole {
+    bool discardsText() const override { return true; }
 };
 
 // Empties every text and zeroes every number of a big table in place (its
@@ -128,8 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return p;
     }();
     startAgain(project, freshWithoutTables);
-    QuietConsole backend;
-    Console console(backend);
+    // The console too: made once, its screen put back before each input.
+    static QuietConsole backend;
+    static Console console(backend);
+    static const ScreenModel freshScreen = console.screen;
+    console.screen = freshScreen;
     std::string message;
     if (!readProjectContents(project, files, console, message)) {
         // A refused set is reported, never silently.
@@ -143,24 +153,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (written.empty() || written.front().extension != ".td") __builtin_trap();
     // What the writer produced must open again: a save that cannot be read
     // back would lose the user's work.
-    ProjectFileContents again = asContents(written);
-    if (!readProjectContents(project, again, console, message)) {
+    static SilentConsole silentBackend;
+    static Console silent(silentBackend);
+    silent.screen = freshScreen;
+    if (!readProjectContents(project, asContents(written), silent, message)) {
         std::fprintf(stderr, "the saved set does not load again: %s\n", message.c_str());
         __builtin_trap();
     }
     normaliseAfterLoad(project);
 
-    // From then on the files stay as they are: loading our own save and
-    // saving it again gives the same bytes.
-    std::vector<ProjectFile> second;
-    if (!projectFileSet(project, second, message)) __builtin_trap();
-    if (!readProjectContents(project, asContents(second), console, message)) __builtin_trap();
-    normaliseAfterLoad(project);
-    std::vector<ProjectFile> third;
-    if (!projectFileSet(project, third, message) || third.size() != second.size()) __builtin_trap();
-    for (std::size_t i = 0; i < second.size(); ++i) {
-        if (third[i].extension != second[i].extension || third[i].contents != second[i].contents) {
-            std::fprintf(stderr, "%s changes when saved again\n", second[i].extension.c_str());
+    // And it stays as it is: saving what our own save loaded gives the same
+    // bytes again (whatever the first load normalised was written by the
+    // first save already).
+    std::vector<ProjectFile> again;
+    if (!projectFileSet(project, again, message) || again.size() != written.size()) {
+        std::fprintf(stderr, "the saved set loaded again does not save the same members\n");
+        __builtin_trap();
+    }
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (again[i].extension != written[i].extension || again[i].contents != written[i].contents) {
+            std::fprintf(stderr, "%s changes when saved again\n", written[i].extension.c_str());
             __builtin_trap();
         }
     }
