@@ -37,7 +37,7 @@ inline std::string function(int n) { return special(static_cast<unsigned char>(5
 struct Console {
     explicit Console(ConsoleBackend& b)
         : backend(&b),
-          keepCells(b.keepsScreen()),
+          keepCells(b.keepsScreen() && !b.discardsText()),
           keysWithoutWaiting(b.keysWithoutWaiting()),
           discardsText(b.discardsText()) {}
     ScreenModel screen;
