@@ -494,14 +494,15 @@ struct SetSource {
     FileSetState* record = nullptr;                 // what was read, member by member
 };
 
-// Fetches one member of the set; `shownName` is how messages name it. A
-// member that is not there gets the system's "not found" line.
+// Fetches one member of the set into `text`: the contents in memory as they
+// are, or the file read into `bytes`. `shownName` is how messages name it.
+// A member that is not there gets the system's "not found" line.
 bool fetchMember(const SetSource& src, const std::string& extension, int groundLine, std::string& bytes,
-                 std::string& shownName, std::string& message) {
+                 std::string_view& text, std::string& shownName, std::string& message) {
     if (src.contents) {
         shownName = src.contents->name + extension;
         if (extension == ".td") {
-            bytes = src.contents->mainFile;
+            text = src.contents->mainFile;
             return true;
         }
         const std::optional<std::string>& member =
@@ -510,7 +511,7 @@ bool fetchMember(const SetSource& src, const std::string& extension, int groundL
             message = missingFileMessage(shownName);
             return false;
         }
-        bytes = *member;
+        text = *member;
         return true;
     }
     std::string wanted = src.prefix + extension;
@@ -528,6 +529,7 @@ bool fetchMember(const SetSource& src, const std::string& extension, int groundL
         message = error;  // "<file> を読み込めません: <reason>"
         return false;
     }
+    text = bytes;
     if (src.record) {
         state.digestKnown = true;
         state.digest = memberDigest(bytes);
@@ -543,8 +545,7 @@ bool loadInto(ProfileProject& copy, const SetSource& src, const std::string& ech
 
     std::string bytes;
     ItemReader main;
-    if (!fetchMember(src, ".td", 0, bytes, main.file, message)) return false;
-    main.text = bytes;
+    if (!fetchMember(src, ".td", 0, bytes, main.text, main.file, message)) return false;
     if (!readMainFile(copy, main, console)) {
         message = main.message;
         return false;
@@ -554,8 +555,7 @@ bool loadInto(ProfileProject& copy, const SetSource& src, const std::string& ech
     for (int g = 1; g <= groundLines; ++g) {
         std::string side;
         ItemReader in;
-        if (!fetchMember(src, groundLineExtension(g), g, side, in.file, message)) return false;
-        in.text = side;
+        if (!fetchMember(src, groundLineExtension(g), g, side, in.text, in.file, message)) return false;
         if (!readGroundLineFile(copy, g, in)) {
             message = in.message;
             return false;
@@ -565,8 +565,7 @@ bool loadInto(ProfileProject& copy, const SetSource& src, const std::string& ech
     if (copy.fileVersion != 0 && decorationCountOf(copy) > 0) {
         std::string side;
         ItemReader in;
-        if (!fetchMember(src, ".JK", 0, side, in.file, message)) return false;
-        in.text = side;
+        if (!fetchMember(src, ".JK", 0, side, in.text, in.file, message)) return false;
         if (!readDecorationFile(copy, in)) {
             message = in.message;
             return false;

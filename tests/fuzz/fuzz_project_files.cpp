@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -23,21 +24,32 @@ using namespace tavik;
 
 namespace {
 
-ProjectFileContents splitMembers(std::string_view in) {
-    ProjectFileContents files;
+// Splits the input into the members of `files`, whose texts keep their
+// storage from input to input (a fresh copy of a set of many KB for each
+// input would cost more than much of the reading).
+void splitMembers(std::string_view in, ProjectFileContents& files) {
     files.name = "fuzz/set";
-    std::vector<std::string_view> parts;
+    // Member 0 is the main file, 1 the decoration file, 1 + g ground line g.
+    const std::size_t last = files.groundLines.size();  // ground line 14
+    auto slot = [&](std::size_t member) -> std::optional<std::string>& {
+        return member == 1 ? files.decorationFile : files.groundLines[member - 1];
+    };
+    std::size_t member = 0;
     for (;;) {
-        std::size_t nul = in.find('\0');
-        parts.push_back(in.substr(0, nul));
-        if (nul == std::string_view::npos) break;
+        const std::size_t nul = in.find('\0');
+        const std::string_view part = in.substr(0, nul);
+        if (member == 0) {
+            files.mainFile.assign(part);
+        } else {
+            if (!slot(member)) slot(member).emplace();
+            slot(member)->assign(part);
+        }
+        ++member;
+        if (nul == std::string_view::npos || member > last) break;  // beyond ground line 14 nothing is read
         in.remove_prefix(nul + 1);
     }
-    files.mainFile = std::string(parts[0]);
-    if (parts.size() > 1) files.decorationFile = std::string(parts[1]);
-    for (std::size_t g = 1; g < files.groundLines.size() && g + 1 < parts.size(); ++g)
-        files.groundLines[g] = std::string(parts[g + 1]);
-    return files;
+    // The members the input does not reach are missing files.
+    for (; member <= last; ++member) slot(member).reset();
 }
 
 ProjectFileContents asContents(const std::vector<ProjectFile>& written) {
@@ -159,7 +171,8 @@ void startAgain(ProfileProject& p, const ProfileProject& freshWithoutTables, con
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view in(reinterpret_cast<const char*>(data), size);
-    ProjectFileContents files = splitMembers(in);
+    static ProjectFileContents files;
+    splitMembers(in, files);
 
     // One project for every run, put back into the fresh state in place:
     // making or copying a whole project (every table at full capacity, some
