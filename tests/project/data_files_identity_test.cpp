@@ -182,11 +182,18 @@ const Case kCases[] = {
      "  .td 785 2c5c224d651b544b\n"},
     {"joined", [] { return fromDisk("joined", kFixtures / "joined_placement"); },
      "load=0 msg=a60dabc748dd89f5 echo=139/26b1e35919f5eb2d\n"},
-    {"at_capacity", [] { return fromSeed("at_capacity"); },
-     "load=1 msg=cbf29ce484222325 echo=14620/b5c07262ae79991b\n"
+    {"stations_at_capacity", [] { return fromSeed("stations_at_capacity"); },
+     "load=1 msg=cbf29ce484222325 echo=14629/573042e3060b3783\n"
      "  save=1\n"
-     "  .td 18960 d5881d8f52e11ddf\n"
-     "  .JG1 15400 e5de3b181d010cbd\n"
+     "  .td 18960 1dc416743b873478\n"
+     "  .JG1 44 848fb600100ed94b\n"
+     "  .JG2 44 848fb600100ed94b\n"
+     "  .JK 141 45570df2071fefb8\n"},
+    {"points_at_capacity", [] { return fromSeed("points_at_capacity"); },
+     "load=1 msg=cbf29ce484222325 echo=151/430e97f3b41ab15e\n"
+     "  save=1\n"
+     "  .td 865 5b3a2739d447714a\n"
+     "  .JG1 15400 67f4ad76ce63bee1\n"
      "  .JG2 44 848fb600100ed94b\n"
      "  .JK 141 45570df2071fefb8\n"},
     {"sample_set", [] { return fromSeed("sample_set"); },
