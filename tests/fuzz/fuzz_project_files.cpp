@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,32 +23,24 @@ using namespace tavik;
 
 namespace {
 
-// Splits the input into the members of `files`, whose texts keep their
-// storage from input to input (a fresh copy of a set of many KB for each
-// input would cost more than much of the reading).
-void splitMembers(std::string_view in, ProjectFileContents& files) {
+// The members of the input, each a text of its own that ends where the
+// member ends (so that AddressSanitizer sees a read past a member's end:
+// texts kept from input to input would hide it in their spare room).
+ProjectFileContents splitMembers(std::string_view in) {
+    ProjectFileContents files;
     files.name = "fuzz/set";
-    // Member 0 is the main file, 1 the decoration file, 1 + g ground line g.
-    const std::size_t last = files.groundLines.size();  // ground line 14
-    auto slot = [&](std::size_t member) -> std::optional<std::string>& {
-        return member == 1 ? files.decorationFile : files.groundLines[member - 1];
-    };
-    std::size_t member = 0;
+    std::vector<std::string_view> parts;
     for (;;) {
-        const std::size_t nul = in.find('\0');
-        const std::string_view part = in.substr(0, nul);
-        if (member == 0) {
-            files.mainFile.assign(part);
-        } else {
-            if (!slot(member)) slot(member).emplace();
-            slot(member)->assign(part);
-        }
-        ++member;
-        if (nul == std::string_view::npos || member > last) break;  // beyond ground line 14 nothing is read
+        std::size_t nul = in.find('\0');
+        parts.push_back(in.substr(0, nul));
+        if (nul == std::string_view::npos) break;
         in.remove_prefix(nul + 1);
     }
-    // The members the input does not reach are missing files.
-    for (; member <= last; ++member) slot(member).reset();
+    files.mainFile = std::string(parts[0]);
+    if (parts.size() > 1) files.decorationFile = std::string(parts[1]);
+    for (std::size_t g = 1; g < files.groundLines.size() && g + 1 < parts.size(); ++g)
+        files.groundLines[g] = std::string(parts[g + 1]);
+    return files;
 }
 
 ProjectFileContents asContents(const std::vector<ProjectFile>& written) {
@@ -171,8 +162,7 @@ void startAgain(ProfileProject& p, const ProfileProject& freshWithoutTables, con
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view in(reinterpret_cast<const char*>(data), size);
-    static ProjectFileContents files;
-    splitMembers(in, files);
+    const ProjectFileContents files = splitMembers(in);
 
     // One project for every run, put back into the fresh state in place:
     // making or copying a whole project (every table at full capacity, some
