@@ -80,12 +80,13 @@ bool toInternal(const char* arg, std::string& out) {
     return t.ok;
 }
 
-// The loader's echo of the station lines goes nowhere.
+// The loader's echo of the station lines goes nowhere (and is not made).
 class SilentConsole : public tavik::ConsoleBackend {
 public:
     std::string readKey(bool) override { return "\x1b"; }
     bool keepsScreen() const override { return false; }
     bool keysWithoutWaiting() const override { return false; }
+    bool discardsText() const override { return true; }
 };
 
 std::string lower(std::string_view s) {

@@ -36,11 +36,15 @@ inline std::string function(int n) { return special(static_cast<unsigned char>(5
 
 struct Console {
     explicit Console(ConsoleBackend& b)
-        : backend(&b), keepCells(b.keepsScreen()), keysWithoutWaiting(b.keysWithoutWaiting()) {}
+        : backend(&b),
+          keepCells(b.keepsScreen() && !b.discardsText()),
+          keysWithoutWaiting(b.keysWithoutWaiting()),
+          discardsText(b.discardsText()) {}
     ScreenModel screen;
     ConsoleBackend* backend;
     bool keepCells;           // false: batch output, only the cursor is followed
     bool keysWithoutWaiting;  // false: a read without waiting never finds a key
+    bool discardsText;        // true: nothing printed is shown, text made only to print may be skipped
     // Labels of f1..f10 for the editors' key line (index 0 unused).
     std::array<std::string, 11> functionKeyLabels{};
 };

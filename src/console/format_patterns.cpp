@@ -344,15 +344,19 @@ void appendNumeric(std::string& out, const Field& f, const FormatArg& v) {
     out += s;
 }
 
-void appendText(std::string& out, const Field& f, const FormatArg& v) {
-    std::string general;
-    const std::string& text = v.kind == FormatArg::Kind::Text ? v.text : (general = generalForm(v));
+// A text in a text field: cut to the field or padded with blanks.
+void appendTextField(std::string& out, const Field& f, std::string_view text) {
     if (text.size() >= f.width) {
-        out.append(text, 0, f.width);
+        out.append(text.substr(0, f.width));
     } else {
         out += text;
         out.append(f.width - text.size(), ' ');
     }
+}
+
+void appendText(std::string& out, const Field& f, const FormatArg& v) {
+    if (v.kind == FormatArg::Kind::Text) appendTextField(out, f, v.text);
+    else appendTextField(out, f, generalForm(v));
 }
 
 void format(std::string& out, std::string_view pattern, const FormatArg* values, std::size_t count) {
@@ -381,6 +385,30 @@ void format(std::string& out, std::string_view pattern, const FormatArg* values,
         placedSincePatternStart = true;
         pos += len;
     }
+}
+
+// Appends the literal text around a field and the field's bytes in one
+// piece: `pad` blanks (or the overflow mark), then `field` (right-aligned),
+// or `field` then `pad` blanks (left-aligned).
+void appendPiece(std::string& out, const PreparedPattern& pattern, std::string_view field, std::size_t pad,
+                 bool overflow, bool rightAligned) {
+    const std::size_t at = out.size();
+    out.resize(at + pattern.before.size() + pad + (overflow ? 1 : 0) + field.size() + pattern.after.size());
+    char* p = out.data() + at;
+    std::memcpy(p, pattern.before.data(), pattern.before.size());
+    p += pattern.before.size();
+    if (rightAligned) {
+        std::memset(p, ' ', pad);
+        p += pad;
+        if (overflow) *p++ = '%';
+    }
+    if (!field.empty()) std::memcpy(p, field.data(), field.size());
+    p += field.size();
+    if (!rightAligned) {
+        std::memset(p, ' ', pad);
+        p += pad;
+    }
+    std::memcpy(p, pattern.after.data(), pattern.after.size());
 }
 
 }  // namespace
@@ -416,12 +444,40 @@ PreparedPattern preparePattern(std::string_view pattern) {
 }
 
 void appendPrepared(std::string& out, const PreparedPattern& pattern, const FormatArg& value) {
+    if (pattern.hasField && pattern.numeric && value.kind != FormatArg::Kind::Text) {
+        // Most numbers: the quick digits, as appendNumeric takes them, and
+        // the whole piece written at once.
+        char digits[40];
+        const int len = fixedPointQuick(digits, value, pattern.decimals);
+        if (len >= 0) {
+            const auto n = static_cast<std::size_t>(len);
+            const bool fits = n <= pattern.width;
+            appendPiece(out, pattern, std::string_view(digits, n), fits ? pattern.width - n : 0, !fits, true);
+            return;
+        }
+    }
     out += pattern.before;
     if (!pattern.hasField) return;
     const Field field{pattern.numeric, pattern.width, pattern.decimals};
     if (field.numeric) appendNumeric(out, field, value);
     else appendText(out, field, value);
     out += pattern.after;
+}
+
+void appendPreparedText(std::string& out, const PreparedPattern& pattern, std::string_view text) {
+    if (pattern.hasField && pattern.numeric) {
+        // A text in a numeric field is read for its number: rare enough to
+        // go the general way.
+        appendPrepared(out, pattern, FormatArg(text));
+        return;
+    }
+    if (!pattern.hasField) {
+        out += pattern.before;
+        return;
+    }
+    // Cut to the field or padded with blanks, as appendTextField does.
+    const std::string_view field = text.substr(0, pattern.width);
+    appendPiece(out, pattern, field, pattern.width - field.size(), false, false);
 }
 
 void printFormatted(Console& console, std::string_view pattern, std::initializer_list<FormatArg> values) {

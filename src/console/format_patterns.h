@@ -61,6 +61,9 @@ struct PreparedPattern {
 };
 PreparedPattern preparePattern(std::string_view pattern);
 void appendPrepared(std::string& out, const PreparedPattern& pattern, const FormatArg& value);
+// The same for a text value, without making a FormatArg of it (a table's
+// texts are formatted cell by cell).
+void appendPreparedText(std::string& out, const PreparedPattern& pattern, std::string_view text);
 
 // Prints formatWithPattern(pattern, values) at the cursor, without a line end.
 void printFormatted(Console& console, std::string_view pattern, std::initializer_list<FormatArg> values);

@@ -69,6 +69,11 @@ public:
     // False for a backend that never shows or reads the cell model (batch
     // output): the console then keeps only the cursor and the colours.
     virtual bool keepsScreen() const { return true; }
+    // True for a backend that throws away all it is given and never shows the
+    // cursor (a batch tool whose load echo goes nowhere): output made only to
+    // be printed, such as the station lines echoed while a project loads,
+    // may then be left unmade. The console then keeps no cells either.
+    virtual bool discardsText() const { return false; }
     // False for a backend that never has a key waiting (a read without
     // waiting always returns ""): checks for a key between drawing steps can
     // then be skipped.

@@ -723,7 +723,16 @@ bool readHeader(CsvText& csv, Record& header, std::string& message) {
     return false;
 }
 
-bool readStationTable(ProfileProject& copy, const ProfileProject& before, CsvText& csv, CsvTableChange& change,
+// One table read and checked, held apart from the project until every
+// table of the import is: its rows in the form the project stores them.
+struct StagedTable {
+    int groundLine = 0;
+    int rows = 0;
+    std::vector<std::string> texts;  // station table: the text items of row 1, then of row 2, ...
+    std::vector<float> numbers;      // station table: the numeric items, row by row; a ground line: distance, height, ...
+};
+
+bool readStationTable(StagedTable& staged, const ProfileProject& before, CsvText& csv, CsvTableChange& change,
                       std::string& message) {
     TableShape shape;
     shape.columns = itemCountOf(before);
@@ -756,20 +765,22 @@ bool readStationTable(ProfileProject& copy, const ProfileProject& before, CsvTex
                     appendPrepared(oldWritten, pattern, *old);
                     differs = differs || oldWritten != written;
                 }
-                copy.textValues(row, s) = written;
+                (void)before.textValues(row, s);  // the cell exists (checked here, not when applied)
+                staged.texts.push_back(written);
             } else {
                 float v = 0;
                 bool same = false;
                 const float* old = s <= oldRows ? &before.numericValues(row, s) : nullptr;
                 if (!numericCell(csv, f, pattern, {"item", i}, old, v, same, written, message)) return false;
                 if (old && !same) differs = differs || writtenDiffers(pattern, *old, written, oldWritten);
-                copy.numericValues(row, s) = v;
+                (void)before.numericValues(row, s);
+                staged.numbers.push_back(v);
             }
         }
         change.changed += differs;
     }
     if (!message.empty()) return false;
-    copy.penCountPairs(2) = static_cast<std::int16_t>(rows);
+    staged.rows = rows;
     change.rowsBefore = oldRows;
     change.rowsAfter = rows;
     change.added = std::max(rows - oldRows, 0);
@@ -777,7 +788,7 @@ bool readStationTable(ProfileProject& copy, const ProfileProject& before, CsvTex
     return true;
 }
 
-bool readGroundLine(ProfileProject& copy, const ProfileProject& before, int g, CsvText& csv, CsvTableChange& change,
+bool readGroundLine(StagedTable& staged, const ProfileProject& before, int g, CsvText& csv, CsvTableChange& change,
                     std::string& message) {
     TableShape shape;
     shape.columns = 2;
@@ -805,11 +816,13 @@ bool readGroundLine(ProfileProject& copy, const ProfileProject& before, int g, C
             return false;
         differs = differs || (oldHeight && !sameHeight && writtenDiffers(pattern, *oldHeight, written, oldWritten));
         change.changed += differs;
-        copy.groundDistance(g, j) = distance;
-        copy.groundHeight(g, j) = height;
+        (void)before.groundDistance(g, j);
+        (void)before.groundHeight(g, j);
+        staged.numbers.push_back(distance);
+        staged.numbers.push_back(height);
     }
     if (!message.empty()) return false;
-    copy.penCountPairs(2 * g + 2) = static_cast<std::int16_t>(rows);
+    staged.rows = rows;
     change.rowsBefore = oldRows;
     change.rowsAfter = rows;
     change.added = std::max(rows - oldRows, 0);
@@ -894,10 +907,42 @@ bool exportCsvTables(const ProfileProject& project, std::string_view base, CsvEn
 
 namespace {
 
+// Puts a table that was read into the project. Every index was checked
+// while it was read, and the texts are moved: nothing here can fail.
+void applyTable(ProfileProject& project, StagedTable& staged) {
+    const int g = staged.groundLine;
+    std::size_t text = 0, number = 0;
+    if (g == 0) {
+        const int items = itemCountOf(project);
+        for (int s = 1; s <= staged.rows; ++s) {
+            for (int i = 1; i <= items; ++i) {
+                const int row = project.itemRow(i);
+                if (project.itemKind(i) == 0) {
+                    project.textValues(row, s) = std::move(staged.texts[text++]);
+                } else {
+                    project.numericValues(row, s) = staged.numbers[number++];
+                }
+            }
+        }
+        project.penCountPairs(2) = static_cast<std::int16_t>(staged.rows);
+    } else {
+        for (int j = 1; j <= staged.rows; ++j) {
+            project.groundDistance(g, j) = staged.numbers[number++];
+            project.groundHeight(g, j) = staged.numbers[number++];
+        }
+        project.penCountPairs(2 * g + 2) = static_cast<std::int16_t>(staged.rows);
+    }
+}
+
+// Every table is read and checked against the project as it is, and held
+// apart; only when all of them are good do they go into the project, in
+// the order given (a table given twice: the later one stands). A refusal
+// leaves the project untouched without a copy of the whole of it.
 bool importInto(ProfileProject& project, const std::vector<CsvInput>& inputs, const CsvReadOptions& options,
                 std::vector<CsvTableChange>& changes, std::string& message) {
     try {
-        ProfileProject copy = project;
+        std::vector<StagedTable> staged;
+        staged.reserve(inputs.size());
         for (const CsvInput& input : inputs) {
             const int g = input.groundLine;
             if (g < 0 || g > groundLineCountOf(project)) {
@@ -910,12 +955,14 @@ bool importInto(ProfileProject& project, const std::vector<CsvInput>& inputs, co
             CsvTableChange change;
             change.name = input.name;
             change.groundLine = g;
-            bool ok = g == 0 ? readStationTable(copy, project, csv, change, message)
-                             : readGroundLine(copy, project, g, csv, change, message);
+            StagedTable& table = staged.emplace_back();
+            table.groundLine = g;
+            bool ok = g == 0 ? readStationTable(table, project, csv, change, message)
+                             : readGroundLine(table, project, g, csv, change, message);
             if (!ok) return false;
             changes.push_back(change);
         }
-        project = std::move(copy);
+        for (StagedTable& table : staged) applyTable(project, table);
         return true;
     } catch (const std::exception& e) {
         message = (inputs.empty() ? std::string() : inputs.front().name) + ": cannot read the tables (" + e.what() + ")";

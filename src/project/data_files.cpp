@@ -276,36 +276,47 @@ bool checkCount(ItemReader& in, std::size_t at, float value, int capacity, std::
     return in.failText(at, sjis(what) + sjis(u8"が上限 ") + wholeNumberText(capacity) + sjis(u8" を超えています"));
 }
 
+// Zeroes the numbers of one row part. (std::fill, which compilers turn into
+// a memset of their own: a memset written out here made GCC 12 at -O3 turn
+// the loop over the decoration rows below into one that never ends.)
+void zero(std::span<float> part) { std::fill(part.begin(), part.end(), 0.0f); }
+
 // Before a load: the parts the new file will fill, cleared with the counts
-// of the project as it is.
+// of the project as it is. Row by row, each row part checked once: the
+// elements (r, c), (r, c + 1), ... of a table lie side by side.
 void clearForLoad(ProfileProject& p) {
     int stations = std::min(stationCountOf(p) + 50, kMaxStations);
     int textRows = std::min(std::max(p.textRowsUsed, 0), 9) + 2;
     int numericRows = std::min(std::max(p.numericRowsUsed, 0), 25) + 5;
-    // Row by row: the stations of one row lie side by side.
     for (int r = 1; r <= textRows; ++r)
         for (std::string& text : p.textValues.rowPart(r, 1, stations)) text.clear();
-    for (int r = 1; r <= numericRows; ++r) {
-        const std::span<float> row = p.numericValues.rowPart(r, 1, stations);
-        std::fill(row.begin(), row.end(), 0.0f);
-    }
-    for (int b = 1; b <= kMaxBands; ++b) p.bandGeometry(1, b) = p.bandGeometry(2, b) = 0;
+    for (int r = 1; r <= numericRows; ++r) zero(p.numericValues.rowPart(r, 1, stations));
+    zero(p.bandGeometry.rowPart(1, 1, kMaxBands));
+    zero(p.bandGeometry.rowPart(2, 1, kMaxBands));
     int decorations = decorationCountOf(p);
     for (int s = 1; s <= decorations; ++s) {
         int elements = decorationElementsOf(p, s);
-        for (int j = 1; j <= elements; ++j) {
-            p.decorationTexts(s, j).clear();
+        if (elements == 0) continue;
+        for (std::string& text : p.decorationTexts.rowPart(s, 1, elements)) text.clear();
+        // Points (s, j, 1..3) of elements j = 1..elements follow each other,
+        // with point (s, j, 0) before each three: cleared as before, one
+        // element at a time.
+        for (int j = 1; j <= elements; ++j)
             for (int k = 1; k <= 3; ++k) p.decorationPoints(s, j, k) = 0;
-        }
     }
-    for (int s = 1; s <= kMaxDecorations; ++s) {
-        p.textValues(0, ProfileProject::decorationFormatIndex(s)).clear();
-        for (int k = 1; k <= 8; ++k) p.decorations(k, s) = 0;
-    }
+    for (std::string& text :
+         p.textValues.rowPart(0, ProfileProject::decorationFormatIndex(1), kMaxDecorations))
+        text.clear();
+    for (int k = 1; k <= 8; ++k) zero(p.decorations.rowPart(k, 1, kMaxDecorations));
     int bands = bandCountOf(p);
-    for (int b = 1; b <= bands; ++b) {
-        for (int k = 1; k <= 4; ++k) p.bandStyle(k, b) = 0;
-        for (int line = 1; line <= 3; ++line) p.textValues(0, ProfileProject::bandCaptionIndex(b, line)).clear();
+    if (bands > 0) {
+        for (int k = 1; k <= 4; ++k) {
+            const std::span<std::int16_t> styles = p.bandStyle.rowPart(k, 1, bands);
+            std::fill(styles.begin(), styles.end(), std::int16_t{0});
+        }
+        // The three caption lines of bands 1..n follow each other (4 per band).
+        for (int b = 1; b <= bands; ++b)
+            for (std::string& text : p.textValues.rowPart(0, ProfileProject::bandCaptionIndex(b, 1), 3)) text.clear();
     }
     for (int t = 0; t <= 5; ++t) {
         p.viewItem(t) = 1;
@@ -314,8 +325,8 @@ void clearForLoad(ProfileProject& p) {
     int groundLines = groundLineCountOf(p);
     for (int g = 1; g <= groundLines; ++g) {
         int points = groundPointCountOf(p, g);
-        for (const std::span<float> row : {p.groundDistance.rowPart(g, 1, points), p.groundHeight.rowPart(g, 1, points)})
-            std::fill(row.begin(), row.end(), 0.0f);
+        zero(p.groundDistance.rowPart(g, 1, points));
+        zero(p.groundHeight.rowPart(g, 1, points));
         p.penCountPairs(2 * g + 2) = 0;
     }
 }
@@ -401,11 +412,14 @@ bool readMainFile(ProfileProject& p, ItemReader& in, Console& console) {
             if (!in.readQuoted(p.textValues(0, ProfileProject::bandCaptionIndex(b, line)))) return false;
     }
 
-    // Station lines up to the end of the file, each echoed on the screen.
+    // Station lines up to the end of the file, each echoed on the screen
+    // (unless the console throws its text away).
+    const bool echoed = !console.discardsText;
     int s = 0;
     std::string echo;
     std::vector<PreparedPattern> formats;
-    for (int i = 1; i <= items; ++i) formats.push_back(preparePattern(p.itemFormat(i)));
+    if (echoed)
+        for (int i = 1; i <= items; ++i) formats.push_back(preparePattern(p.itemFormat(i)));
     while (!in.atEnd()) {
         if (s == kMaxStations)
             return in.failText(in.pos, sjis(u8"測点の数が上限 ") + wholeNumberText(kMaxStations) +
@@ -417,14 +431,14 @@ bool readMainFile(ProfileProject& p, ItemReader& in, Console& console) {
             if (p.itemKind(i) == 0) {
                 std::string& value = p.textValues(row, s);
                 if (!in.readQuoted(value)) return false;
-                appendPrepared(echo, formats[static_cast<std::size_t>(i - 1)], FormatArg(value));
+                if (echoed) appendPreparedText(echo, formats[static_cast<std::size_t>(i - 1)], value);
             } else {
                 float& value = p.numericValues(row, s);
                 if (!in.readFloat(value)) return false;
-                appendPrepared(echo, formats[static_cast<std::size_t>(i - 1)], FormatArg(value));
+                if (echoed) appendPrepared(echo, formats[static_cast<std::size_t>(i - 1)], FormatArg(value));
             }
         }
-        printLine(console, echo);
+        if (echoed) printLine(console, echo);
     }
     p.penCountPairs(2) = static_cast<std::int16_t>(s);
     return true;
@@ -480,14 +494,15 @@ struct SetSource {
     FileSetState* record = nullptr;                 // what was read, member by member
 };
 
-// Fetches one member of the set; `shownName` is how messages name it. A
-// member that is not there gets the system's "not found" line.
+// Fetches one member of the set into `text`: the contents in memory as they
+// are, or the file read into `bytes`. `shownName` is how messages name it.
+// A member that is not there gets the system's "not found" line.
 bool fetchMember(const SetSource& src, const std::string& extension, int groundLine, std::string& bytes,
-                 std::string& shownName, std::string& message) {
+                 std::string_view& text, std::string& shownName, std::string& message) {
     if (src.contents) {
         shownName = src.contents->name + extension;
         if (extension == ".td") {
-            bytes = src.contents->mainFile;
+            text = src.contents->mainFile;
             return true;
         }
         const std::optional<std::string>& member =
@@ -496,7 +511,7 @@ bool fetchMember(const SetSource& src, const std::string& extension, int groundL
             message = missingFileMessage(shownName);
             return false;
         }
-        bytes = *member;
+        text = *member;
         return true;
     }
     std::string wanted = src.prefix + extension;
@@ -514,6 +529,7 @@ bool fetchMember(const SetSource& src, const std::string& extension, int groundL
         message = error;  // "<file> を読み込めません: <reason>"
         return false;
     }
+    text = bytes;
     if (src.record) {
         state.digestKnown = true;
         state.digest = memberDigest(bytes);
@@ -529,8 +545,7 @@ bool loadInto(ProfileProject& copy, const SetSource& src, const std::string& ech
 
     std::string bytes;
     ItemReader main;
-    if (!fetchMember(src, ".td", 0, bytes, main.file, message)) return false;
-    main.text = bytes;
+    if (!fetchMember(src, ".td", 0, bytes, main.text, main.file, message)) return false;
     if (!readMainFile(copy, main, console)) {
         message = main.message;
         return false;
@@ -540,8 +555,7 @@ bool loadInto(ProfileProject& copy, const SetSource& src, const std::string& ech
     for (int g = 1; g <= groundLines; ++g) {
         std::string side;
         ItemReader in;
-        if (!fetchMember(src, groundLineExtension(g), g, side, in.file, message)) return false;
-        in.text = side;
+        if (!fetchMember(src, groundLineExtension(g), g, side, in.text, in.file, message)) return false;
         if (!readGroundLineFile(copy, g, in)) {
             message = in.message;
             return false;
@@ -551,8 +565,7 @@ bool loadInto(ProfileProject& copy, const SetSource& src, const std::string& ech
     if (copy.fileVersion != 0 && decorationCountOf(copy) > 0) {
         std::string side;
         ItemReader in;
-        if (!fetchMember(src, ".JK", 0, side, in.file, message)) return false;
-        in.text = side;
+        if (!fetchMember(src, ".JK", 0, side, in.text, in.file, message)) return false;
         if (!readDecorationFile(copy, in)) {
             message = in.message;
             return false;
@@ -685,19 +698,17 @@ bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, st
         out += kLineEnd;
     }
     if (allSingleFields(p, items)) {
-        // Every item pattern is one field: a station line is one pattern
-        // (each text field between quotes, a blank after every item, the
-        // line end).
-        std::string linePattern;
+        // Every item pattern is one field: a station line is, item by item,
+        // the field (a text field between quotes) and a blank, then the line
+        // end; each item's part is prepared once for all stations.
+        std::vector<PreparedPattern> parts;
+        parts.reserve(static_cast<std::size_t>(items));
         for (int i = 1; i <= items; ++i)
-            linePattern += p.itemKind(i) == 0 ? "\"" + p.itemFormat(i) + "\" " : p.itemFormat(i) + " ";
-        linePattern += kLineEnd;
-        std::vector<FormatArg> values;
-        values.reserve(static_cast<std::size_t>(items));
+            parts.push_back(preparePattern(p.itemKind(i) == 0 ? "\"" + p.itemFormat(i) + "\" " : p.itemFormat(i) + " "));
         for (int s = 1; s <= stations; ++s) {
-            values.clear();
             for (int i = 1; i <= items; ++i) {
                 int row = p.itemRow(i);
+                const PreparedPattern& part = parts[static_cast<std::size_t>(i - 1)];
                 if (p.itemKind(i) == 0) {
                     const std::string& text = p.textValues(row, s);
                     const std::string& f = p.itemFormat(i);
@@ -705,16 +716,12 @@ bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, st
                         std::string ignored;
                         return appendQuoted(ignored, text, mainName, message);
                     }
-                    values.emplace_back(text);
+                    appendPreparedText(out, part, text);
                 } else {
-                    values.emplace_back(p.numericValues(row, s));
+                    appendPrepared(out, part, FormatArg(p.numericValues(row, s)));
                 }
             }
-            if (values.empty()) {
-                out += kLineEnd;
-            } else {
-                out += formatWithPattern(linePattern, values);
-            }
+            out += kLineEnd;
         }
     } else {
         for (int s = 1; s <= stations; ++s) {
@@ -733,17 +740,17 @@ bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, st
     }
     files.push_back({".td", std::move(out)});
 
+    const PreparedPattern groundField = preparePattern(" #####.###");
     for (int g = 1; g <= groundLines; ++g) {
         std::string side;
         int points = groundPointCountOf(p, g);
         // " #####.###" for each of the two values of a point, a line per point.
-        std::vector<FormatArg> values;
-        values.reserve(2 * static_cast<std::size_t>(points));
+        side.reserve(static_cast<std::size_t>(std::max(points, 0)) * 22);
         for (int j = 1; j <= points; ++j) {
-            values.emplace_back(p.groundDistance(g, j));
-            values.emplace_back(p.groundHeight(g, j));
+            appendPrepared(side, groundField, FormatArg(p.groundDistance(g, j)));
+            appendPrepared(side, groundField, FormatArg(p.groundHeight(g, j)));
+            side += kLineEnd;
         }
-        if (!values.empty()) side = formatWithPattern(" #####.### #####.###\r\n", values);
         files.push_back({groundLineExtension(g), std::move(side)});
     }
 

@@ -103,6 +103,12 @@ TEST(FormatPatterns, PreparedPatternsWriteWhatThePatternDoes) {
             std::string out = "<";
             appendPrepared(out, prepared, v);
             EXPECT_EQ(out, "<" + formatWithPattern(pattern, {v})) << "pattern \"" << pattern << "\"";
+            if (v.kind == FormatArg::Kind::Text) {
+                // A text handed over as it is gives the same.
+                std::string text = "<";
+                appendPreparedText(text, prepared, v.text);
+                EXPECT_EQ(text, out) << "pattern \"" << pattern << "\", text \"" << v.text << "\"";
+            }
         }
     }
 }

@@ -5,12 +5,15 @@
 // project that saves; exporting that project and reading the export back
 // must give the same file set; a table that is refused must leave the
 // project as it was.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/sjis.h"
@@ -62,6 +65,92 @@ std::vector<ProjectFile> fileSet(const ProfileProject& p) {
     return files;
 }
 
+// Two elements the same, bit for bit (texts byte for byte: they are short,
+// most of them empty, and memcmp would report every one of them to the
+// fuzzer as a comparison).
+template <typename T>
+__attribute__((no_sanitize("coverage"), always_inline)) inline bool sameElement(const T& x, const T& y) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        const std::size_t length = x.size();
+        if (y.size() != length) return false;
+        const char* u = x.data();
+        const char* v = y.data();
+        for (std::size_t c = 0; c < length; ++c)
+            if (u[c] != v[c]) return false;
+        return true;
+    } else {
+        static_assert(std::is_trivially_copyable_v<T>);
+        return std::memcmp(&x, &y, sizeof(T)) == 0;
+    }
+}
+
+// Every element of two tables the same.
+template <typename Table>
+__attribute__((no_sanitize("coverage"))) bool sameTable(const Table& a, const Table& b) {
+    using T = typename Table::value_type;
+    if (a.size() != b.size()) return false;
+    if constexpr (std::is_trivially_copyable_v<T>) {
+        return std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+    } else {
+        const T* x = a.data();
+        const T* y = b.data();
+        for (std::size_t k = 0, n = a.size(); k < n; ++k)
+            if (!sameElement(x[k], y[k])) return false;
+        return true;
+    }
+}
+
+// Columns 0..reach of every row of two matrices the same.
+template <typename T, int R, int C>
+__attribute__((no_sanitize("coverage"))) bool sameColumns(const Mat2<T, R, C>& a, const Mat2<T, R, C>& b, int reach) {
+    const std::size_t columns = static_cast<std::size_t>(std::min(reach, C)) + 1;
+    for (std::size_t r = 0; r <= static_cast<std::size_t>(R); ++r) {
+        const T* x = a.data.data() + r * (C + 1);
+        const T* y = b.data.data() + r * (C + 1);
+        for (std::size_t c = 0; c < columns; ++c)
+            if (!sameElement(x[c], y[c])) return false;
+    }
+    return true;
+}
+
+// Every member of two projects the same; of the station table and the
+// ground lines the stations and points up to `reach` (an import cannot go
+// further than its table has lines). Not instrumented for coverage: the
+// harness's own check, none of it steered by the input. (Stricter than
+// comparing the saved files: cells beyond the counts are compared too.)
+__attribute__((no_sanitize("coverage"))) bool sameProject(const ProfileProject& a, const ProfileProject& b,
+                                                          int reach) {
+    return sameTable(a.settings.data, b.settings.data) && sameTable(a.itemKind.data, b.itemKind.data) &&
+           sameTable(a.itemRow.data, b.itemRow.data) && sameTable(a.itemPlacement.data, b.itemPlacement.data) &&
+           sameTable(a.itemFormatCode.data, b.itemFormatCode.data) && sameTable(a.itemFormat.data, b.itemFormat.data) &&
+           sameTable(a.itemScreenColumn.data, b.itemScreenColumn.data) &&
+           sameTable(a.itemKindBefore.data, b.itemKindBefore.data) &&
+           sameColumns(a.numericValues, b.numericValues, reach) && sameColumns(a.textValues, b.textValues, reach) &&
+           sameTable(a.penCountPairs.data, b.penCountPairs.data) &&
+           sameColumns(a.groundDistance, b.groundDistance, reach) &&
+           sameColumns(a.groundHeight, b.groundHeight, reach) && sameTable(a.planItems.data, b.planItems.data) &&
+           sameTable(a.bandGeometry.data, b.bandGeometry.data) && sameTable(a.bandStyle.data, b.bandStyle.data) &&
+           sameTable(a.decorations.data, b.decorations.data) &&
+           sameTable(a.decorationPoints.data, b.decorationPoints.data) &&
+           sameTable(a.decorationTexts.data, b.decorationTexts.data) && a.currentFileName == b.currentFileName &&
+           sameElement(a.fileVersion, b.fileVersion) && a.dataDirectory == b.dataDirectory &&
+           a.textRowsUsed == b.textRowsUsed && a.numericRowsUsed == b.numericRowsUsed &&
+           sameElement(a.appliedBandWidth, b.appliedBandWidth) &&
+           sameElement(a.appliedBandInterval, b.appliedBandInterval) &&
+           sameTable(a.viewItem.data, b.viewItem.data) && sameTable(a.viewScrollX.data, b.viewScrollX.data) &&
+           sameTable(a.viewCursorX.data, b.viewCursorX.data) && sameTable(a.viewStation.data, b.viewStation.data) &&
+           sameTable(a.viewScrollTop.data, b.viewScrollTop.data) &&
+           sameTable(a.viewCursorRow.data, b.viewCursorRow.data) && sameTable(a.planDrawY.data, b.planDrawY.data);
+}
+
+// The most rows a table of these bytes can hold: one per line at most
+// (every line end counted, a CR LF twice).
+__attribute__((no_sanitize("coverage"))) int linesIn(std::string_view bytes) {
+    int lines = 1;
+    for (char c : bytes) lines += c == '\n' || c == '\r';
+    return lines;
+}
+
 bool sameFiles(const std::vector<ProjectFile>& a, const std::vector<ProjectFile>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t k = 0; k < a.size(); ++k)
@@ -74,7 +163,6 @@ bool sameFiles(const std::vector<ProjectFile>& a, const std::vector<ProjectFile>
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     static const ProfileProject base = smallProject();
-    static const std::vector<ProjectFile> baseFiles = fileSet(base);
     CsvReadOptions options;
     const CsvEncoding encodings[] = {CsvEncoding::Detect, CsvEncoding::Utf8, CsvEncoding::Cp932};
     const char separators[] = {0, ',', ';', '\t'};
@@ -92,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<CsvTableChange> changes;
     std::string message;
     if (!importCsvTables(p, {input}, options, changes, message)) {
-        if (message.empty() || !sameFiles(fileSet(p), baseFiles)) {
+        if (message.empty() || !sameProject(p, base, linesIn(input.bytes))) {
             std::fprintf(stderr, "a refused table changed the project or gave no message\n");
             std::abort();
         }

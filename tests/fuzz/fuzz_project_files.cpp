@@ -3,7 +3,8 @@
 // files 1, 2, ... (a member the input does not reach is a missing file).
 // What was read is normalised, written back to memory and read again into
 // the same project, so loading one set over another is exercised too; the
-// written set must always load, and saving it again must not change it.
+// written set must always load, and saving it again must give the same bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,9 @@ using namespace tavik;
 
 namespace {
 
+// The members of the input, each a text of its own that ends where the
+// member ends (so that AddressSanitizer sees a read past a member's end:
+// texts kept from input to input would hide it in their spare room).
 ProjectFileContents splitMembers(std::string_view in) {
     ProjectFileContents files;
     files.name = "fuzz/set";
@@ -62,24 +66,74 @@ struct QuietConsole : ConsoleBackend {
     bool keepsScreen() const override { return false; }
 };
 
-// Empties every text and zeroes every number of a big table in place (its
-// storage is kept for the next input). Not instrumented for coverage: this is
-// the harness's own bookkeeping, thousands of elements per input.
-template <typename T>
-__attribute__((no_sanitize("coverage"))) void emptyAll(std::vector<T>& table) {
-    if constexpr (std::is_same_v<T, std::string>) {
-        for (std::string& v : table) v.clear();
-    } else {
-        static_assert(std::is_trivially_copyable_v<T>);
-        std::memset(table.data(), 0, table.size() * sizeof(T));
+// The console of a tool that shows nothing: the loader does not make the
+// echo at all. The set read back is the one just written from the same
+// values and patterns, so its echo would only repeat the first one.
+struct SilentConsole : QuietConsole {
+    bool discardsText() const override { return true; }
+};
+
+// How far into the big tables an input can have written: a station's texts
+// and numbers only once its line was read, and every station line starts
+// with a text between quotes (item 1 is always a text item); a decoration
+// text is read between quotes too; a ground point takes two numbers (each
+// at least a digit and a separator). Counted from the input's bytes, not
+// from what the reader did with them.
+struct Reach {
+    int stations = 0;  // columns 1.. of the station tables
+    int elements = 0;  // columns 1.. of the decoration texts
+    int points = 0;    // columns 1.. of the ground lines
+};
+
+// The number of double quotes in `bytes`, counted up to `enough`.
+__attribute__((no_sanitize("coverage"))) int quotesIn(std::string_view bytes, int enough) {
+    int n = 0;
+    for (const char *p = bytes.data(), *end = p + bytes.size(); n < enough; ++p, ++n) {
+        p = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+        if (p == nullptr) break;
     }
+    return n;
+}
+
+Reach reachOf(const ProjectFileContents& files) {
+    Reach r;
+    r.stations = quotesIn(files.mainFile, 2 * kMaxStations) / 2;
+    r.elements = files.decorationFile ? quotesIn(*files.decorationFile, 2 * kMaxDecorationElements) / 2 : 0;
+    std::size_t longest = 0;
+    for (const auto& g : files.groundLines)
+        if (g) longest = std::max(longest, g->size());
+    r.points = static_cast<int>(std::min<std::size_t>(kMaxGroundPoints, longest / 4 + 1));
+    return r;
+}
+
+// Empties every text and zeroes every number of columns 0..reach of each
+// row of a big table, in place. Not instrumented for coverage: the harness's
+// own bookkeeping, up to thousands of elements per input.
+template <typename T, int R, int C>
+__attribute__((no_sanitize("coverage"))) void emptyColumns(std::vector<T>& table, int reach) {
+    const auto columns = static_cast<std::size_t>(std::min(reach, C)) + 1;
+    for (std::size_t r = 0; r <= static_cast<std::size_t>(R); ++r) {
+        T* row = table.data() + r * (C + 1);
+        if constexpr (std::is_same_v<T, std::string>) {
+            for (std::size_t c = 0; c < columns; ++c) row[c].clear();
+        } else {
+            static_assert(std::is_trivially_copyable_v<T>);
+            std::memset(row, 0, columns * sizeof(T));
+        }
+    }
+}
+
+template <typename T, int R, int C>
+void emptyColumns(Mat2<T, R, C>& m, int reach) {
+    emptyColumns<T, R, C>(m.data, reach);
 }
 
 // Puts `p` back into the state of `fresh` (every big table empty or zero, as
 // a fresh project has them) without copying its tables: the big tables are
 // taken out, everything else is copied from `fresh`, and the tables go back
-// emptied. An input never depends on the ones before it.
-void startAgain(ProfileProject& p, const ProfileProject& freshWithoutTables) {
+// emptied as far as the last input can have written them. An input never
+// depends on the ones before it.
+void startAgain(ProfileProject& p, const ProfileProject& freshWithoutTables, const Reach& last) {
     auto numeric = std::move(p.numericValues.data);
     auto texts = std::move(p.textValues.data);
     auto distances = std::move(p.groundDistance.data);
@@ -87,25 +141,28 @@ void startAgain(ProfileProject& p, const ProfileProject& freshWithoutTables) {
     auto points = std::move(p.decorationPoints.data);
     auto decorationTexts = std::move(p.decorationTexts.data);
     p = freshWithoutTables;
-    emptyAll(numeric);
-    emptyAll(texts);
-    emptyAll(distances);
-    emptyAll(heights);
-    emptyAll(points);
-    emptyAll(decorationTexts);
     p.numericValues.data = std::move(numeric);
     p.textValues.data = std::move(texts);
     p.groundDistance.data = std::move(distances);
     p.groundHeight.data = std::move(heights);
     p.decorationPoints.data = std::move(points);
     p.decorationTexts.data = std::move(decorationTexts);
+    emptyColumns(p.numericValues, last.stations);
+    emptyColumns(p.textValues, last.stations);
+    // Row 0 of the texts: the band captions and decoration formats.
+    emptyColumns<std::string, 0, kMaxStations>(p.textValues.data,
+                                               ProfileProject::decorationFormatIndex(kMaxDecorations));
+    emptyColumns(p.groundDistance, last.points);
+    emptyColumns(p.groundHeight, last.points);
+    std::memset(p.decorationPoints.data.data(), 0, p.decorationPoints.data.size() * sizeof(float));
+    emptyColumns(p.decorationTexts, last.elements);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view in(reinterpret_cast<const char*>(data), size);
-    ProjectFileContents files = splitMembers(in);
+    const ProjectFileContents files = splitMembers(in);
 
     // One project for every run, put back into the fresh state in place:
     // making or copying a whole project (every table at full capacity, some
@@ -127,9 +184,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         p.decorationTexts.data.clear();
         return p;
     }();
-    startAgain(project, freshWithoutTables);
-    QuietConsole backend;
-    Console console(backend);
+    static Reach last;
+    startAgain(project, freshWithoutTables, last);
+    last = reachOf(files);
+    // The console too: made once, its screen put back before each input.
+    static QuietConsole backend;
+    static Console console(backend);
+    static const ScreenModel freshScreen = console.screen;
+    console.screen = freshScreen;
     std::string message;
     if (!readProjectContents(project, files, console, message)) {
         // A refused set is reported, never silently.
@@ -143,24 +205,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (written.empty() || written.front().extension != ".td") __builtin_trap();
     // What the writer produced must open again: a save that cannot be read
     // back would lose the user's work.
-    ProjectFileContents again = asContents(written);
-    if (!readProjectContents(project, again, console, message)) {
+    static SilentConsole silentBackend;
+    static Console silent(silentBackend);
+    silent.screen = freshScreen;
+    if (!readProjectContents(project, asContents(written), silent, message)) {
         std::fprintf(stderr, "the saved set does not load again: %s\n", message.c_str());
         __builtin_trap();
     }
     normaliseAfterLoad(project);
 
-    // From then on the files stay as they are: loading our own save and
-    // saving it again gives the same bytes.
-    std::vector<ProjectFile> second;
-    if (!projectFileSet(project, second, message)) __builtin_trap();
-    if (!readProjectContents(project, asContents(second), console, message)) __builtin_trap();
-    normaliseAfterLoad(project);
-    std::vector<ProjectFile> third;
-    if (!projectFileSet(project, third, message) || third.size() != second.size()) __builtin_trap();
-    for (std::size_t i = 0; i < second.size(); ++i) {
-        if (third[i].extension != second[i].extension || third[i].contents != second[i].contents) {
-            std::fprintf(stderr, "%s changes when saved again\n", second[i].extension.c_str());
+    // And it stays as it is: saving what our own save loaded gives the same
+    // bytes again (whatever the first load normalised was written by the
+    // first save already).
+    std::vector<ProjectFile> again;
+    if (!projectFileSet(project, again, message) || again.size() != written.size()) {
+        std::fprintf(stderr, "the saved set loaded again does not save the same members\n");
+        __builtin_trap();
+    }
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (again[i].extension != written[i].extension || again[i].contents != written[i].contents) {
+            std::fprintf(stderr, "%s changes when saved again\n", written[i].extension.c_str());
             __builtin_trap();
         }
     }

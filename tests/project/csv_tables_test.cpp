@@ -431,5 +431,64 @@ TEST(CsvImport, NothingIsReplacedWhenOneFileIsRefused) {
     test::expectSameProject(p, before);
 }
 
+// Every table is checked before any goes in, whatever their order; a table
+// given twice is read against the project as it was, and the later one
+// stands.
+TEST(CsvImport, TablesGoInTogetherInTheOrderGiven) {
+    const ProfileProject before = smallProject();
+    const std::string header = sjis(u8"1,2,3,4,5\r\n");
+    const std::string ground = sjis(u8"距離,地盤高\r\n");
+    {
+        // The ground line read and good, the station table after it refused.
+        ProfileProject p = before;
+        std::vector<CsvTableChange> changes;
+        std::string message;
+        std::vector<CsvInput> inputs = {
+            {"ROAD.JG1.csv", ground + "1,2\r\n3,4\r\n5,6\r\n", 1},
+            {"ROAD.csv", header + "No.5,,1,1,1\r\nNo.6,,1,x,1\r\n", 0},
+        };
+        EXPECT_FALSE(importCsvTables(p, inputs, {}, changes, message));
+        EXPECT_EQ(message, "ROAD.csv line 3, column 4: \"x\" is not a number");
+        EXPECT_TRUE(changes.empty());
+        test::expectSameProject(p, before);
+    }
+    {
+        // The station table twice: three rows, then one.
+        ProfileProject p = before;
+        std::vector<CsvTableChange> changes;
+        std::string message;
+        std::vector<CsvInput> inputs = {
+            {"A.csv", header + "No.5,,1,1,1\r\nNo.6,,2,2,2\r\nNo.7,,3,3,3\r\n", 0},
+            {"ROAD.JG1.csv", ground + "1,2\r\n", 1},
+            {"B.csv", header + "No.8,AB,4,4,4\r\n", 0},
+        };
+        ASSERT_TRUE(importCsvTables(p, inputs, {}, changes, message)) << message;
+        ASSERT_EQ(changes.size(), 3u);
+        // Each counted against the project before the import.
+        EXPECT_EQ(changes[0].name, "A.csv");
+        EXPECT_EQ(changes[0].rowsBefore, 2);
+        EXPECT_EQ(changes[0].added, 1);
+        EXPECT_EQ(changes[0].changed, 2);
+        EXPECT_EQ(changes[1].groundLine, 1);
+        EXPECT_EQ(changes[1].removed, 1);
+        EXPECT_EQ(changes[2].name, "B.csv");
+        EXPECT_EQ(changes[2].rowsBefore, 2);
+        EXPECT_EQ(changes[2].removed, 1);
+        EXPECT_EQ(p.stationCount(), 1);
+        EXPECT_EQ(p.textValues(p.itemRow(1), 1), "No.8    ");
+        EXPECT_EQ(p.textValues(p.itemRow(2), 1), "AB  ");
+        EXPECT_EQ(p.numericValues(p.itemRow(5), 1), 4.0f);
+        // Rows the later table does not reach keep what the earlier one put there.
+        EXPECT_EQ(p.textValues(p.itemRow(1), 3), "No.7    ");
+        EXPECT_EQ(p.numericValues(p.itemRow(3), 2), 2.0f);
+        EXPECT_EQ(p.penCountPairs(4), 1);
+        EXPECT_EQ(p.groundHeight(1, 1), 2.0f);
+        // The files saved are those of B and the ground line alone.
+        ProfileProject q = before;
+        ASSERT_TRUE(importCsvTables(q, {inputs[2], inputs[1]}, {}, changes, message)) << message;
+        expectSameFileSet(p, q);
+    }
+}
+
 }  // namespace
 }  // namespace tavik
