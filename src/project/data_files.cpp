@@ -127,16 +127,20 @@ struct ItemReader {
     // Blanks and line ends between items. A DOS end-of-file mark (Ctrl-Z)
     // ends the text.
     void skipSpace() {
-        while (pos < text.size()) {
-            char c = text[pos];
+        const char* const t = text.data();
+        const std::size_t n = text.size();
+        std::size_t i = pos;
+        while (i < n) {
+            const char c = t[i];
             if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-                ++pos;
+                ++i;
             } else if (c == '\x1a') {
-                pos = text.size();
+                i = n;
             } else {
                 break;
             }
         }
+        pos = i;
     }
 
     bool atEnd() {
@@ -151,15 +155,17 @@ struct ItemReader {
     // narrow for its value; the digits after it are the full value.
     bool numberSpan(std::size_t& start, std::size_t& end) {
         if (atEnd()) return endsEarly();
+        const char* const t = text.data();
+        const std::size_t n = text.size();
         std::size_t i = pos;
-        if (text[i] == '%') ++i;
+        if (t[i] == '%') ++i;
         start = i;
-        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        if (i < n && (t[i] == '-' || t[i] == '+')) ++i;
         std::size_t digits = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-        if (i < text.size() && text[i] == '.') {
+        while (i < n && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+        if (i < n && t[i] == '.') {
             ++i;
-            while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+            while (i < n && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
         }
         if (digits == 0) return fail(pos, u8"数値ではない値があります");
         end = i;
