@@ -226,10 +226,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < written.size(); ++i)
         same = same && again[i].extension == written[i].extension && again[i].contents == written[i].contents;
     if (same) return 0;
-    // A set whose first save is not yet as it stays (known: an item pattern
-    // of two decimal points, "######.####.###", is written in a form that
-    // reads back as another value) must at least stay as it is from the
-    // second save on, as before.
+    // The first save may rightly differ from the second: a value finer than
+    // its field is written rounded, and a 0 that rounding made is read back
+    // as "the default" where the files give 0 that meaning (a band gap of
+    // 0.0003, say). From the second save on the files must stay as they are.
     if (!readProjectContents(project, asContents(again), silent, message)) {
         std::fprintf(stderr, "the second save does not load again: %s\n", message.c_str());
         __builtin_trap();
