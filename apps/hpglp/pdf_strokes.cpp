@@ -135,20 +135,18 @@ bool PdfStrokeOperators::beginRun(double red, double green, double blue, double 
     return true;
 }
 
-void PdfStrokeOperators::word(std::string_view w) {
-    for (int part = 0; part < 2; ++part) {
-        if (column_ >= kWrapColumn) {
-            out_ += '\n';
-            column_ = 0;
-        }
-        if (part == 0) {
-            out_ += w;
-            column_ += w.size();
-        } else {
-            out_ += ' ';
-            ++column_;
-        }
+void PdfStrokeOperators::append(std::string_view text) {
+    if (column_ >= kWrapColumn) {
+        out_ += '\n';
+        column_ = 0;
     }
+    out_ += text;
+    column_ += text.size();
+}
+
+void PdfStrokeOperators::word(std::string_view w) {
+    append(w);
+    append(" ");
 }
 
 void PdfStrokeOperators::point(double x, double y, char op) {
@@ -271,10 +269,10 @@ bool PdfPageWithStrokes::readStream(int number, Stream& stream, std::string& why
     std::string_view c = pdf.substr(o.offset, o.end - o.offset);
     std::size_t at = c.find("/Length ");
     std::size_t lengthNumber = 0;
-    std::size_t stream_ = c.find(">>\nstream\n");
+    std::size_t streamAt = c.find(">>\nstream\n");
     if (c.substr(0, std::to_string(number).size() + 6) != std::to_string(number) + " 0 obj" ||
         at == std::string_view::npos || !(at += 8, readReference(c, at, lengthNumber)) ||
-        c.find("/Filter /FlateDecode") == std::string_view::npos || stream_ == std::string_view::npos) {
+        c.find("/Filter /FlateDecode") == std::string_view::npos || streamAt == std::string_view::npos) {
         why = "an unexpected content stream";
         return false;
     }
@@ -292,7 +290,7 @@ bool PdfPageWithStrokes::readStream(int number, Stream& stream, std::string& why
     }
     stream.object = index;
     stream.lengthObject = static_cast<int>(lengthNumber);
-    stream.start = o.offset + stream_ + 10;
+    stream.start = o.offset + streamAt + 10;
     stream.end = stream.start + bytes;
     if (stream.end > o.end || pdf.substr(stream.end, 10) != "\nendstream") {
         why = "an unexpected stream length";

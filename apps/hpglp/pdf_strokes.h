@@ -51,6 +51,9 @@ public:
     void endRun();
 
 private:
+    // `text` (a word or a blank) on the current line, or on a new one
+    // where cairo breaks the line before it.
+    void append(std::string_view text);
     void word(std::string_view w);
     void point(double x, double y, char op);
 
