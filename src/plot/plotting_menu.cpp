@@ -1,5 +1,6 @@
 #include "plot/plotting_menu.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -87,6 +88,15 @@ bool readTypedLine(Console& console, std::string& line) {
     }
 }
 
+// The rows 2.. the S entry wrote on (its "Redo from start" and prompts
+// again), blanked when it is given up; row 1 is the menu line's.
+void eraseEntryRows(Console& console, int lastRow) {
+    for (int row = 2; row <= std::min(lastRow, kScreenRows); ++row) {
+        moveCursor(console, row, 1);
+        printBlanks(console, kScreenColumns);
+    }
+}
+
 // The S entry: two numbers, asked again after "Redo from start".
 void askMagnifications(Console& console, PlotMenuState& menu) {
     moveCursor(console, 1, 1);
@@ -94,7 +104,10 @@ void askMagnifications(Console& console, PlotMenuState& menu) {
     printText(console, scalePrompt());
     for (;;) {
         std::string line;
-        if (!readTypedLine(console, line)) return;
+        if (!readTypedLine(console, line)) {
+            eraseEntryRows(console, cursorRow(console));
+            return;
+        }
         float screen = 0, plot = 0;
         if (parseMagnifications(line, screen, plot)) {
             menu.screenMagnification = screen == 0 ? 1 : screen;
