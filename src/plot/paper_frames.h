@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "plot/plot_state.h"
@@ -29,5 +30,15 @@ PlotFrame paperFrame(const PaperSize& paper);
 
 // The paper named `name` ("A3", "a3"); false for any other name.
 bool paperFrameNamed(std::string_view name, PlotFrame& frame);
+
+struct Console;
+
+// When no plotter answers: says why (`why`, one line) on rows 2..4 under the
+// menu line and asks for a paper, 0..4 for A0..A4. The chosen paper's frame
+// is written to waku.mem in `homeDirectory` as the plotter's answer would be
+// and set in `frame`. False when the user gave up (ESC) or waku.mem could
+// not be written (`error` then says why). The rows are blanked again.
+bool choosePaper(Console& console, std::string_view homeDirectory, const std::string& why, PlotFrame& frame,
+                 std::string& error);
 
 }  // namespace tavik

@@ -8,6 +8,7 @@
 #include "console/format_patterns.h"
 #include "hpgl/converter.h"
 #include "plot/hpgl_writer.h"
+#include "plot/paper_frames.h"
 #include "plot/plot_channels.h"
 #include "plot/preview_display.h"
 #include "platform/files.h"
@@ -183,9 +184,19 @@ PlotMenuResult plottingMenu(Console& console, const WorkSettings& work, PlotMenu
         return PlotMenuResult::Back;
     }
     if (k == "Y" || k == "P" || k == "W") {
-        if (!openPlotterOutput(out, work.plotterDevice, error)) return fail(console, menu, out, error);
-        bool ok = k == "W" ? readFrameFile(work.homeDirectory, frame, error)
-                           : measureFrame(out, work.homeDirectory, frame, error);
+        bool ok = openPlotterOutput(out, work.plotterDevice, error);
+        if (ok)
+            ok = k == "W" ? readFrameFile(work.homeDirectory, frame, error)
+                          : measureFrame(out, work.homeDirectory, frame, error);
+        // The paper set-up without a plotter: a paper is chosen instead.
+        if (!ok && k == "P" && !menu.commandLineMode) {
+            const std::string why = error;
+            if (!choosePaper(console, work.homeDirectory, why, frame, error)) {
+                if (error.empty()) error = why;
+                return fail(console, menu, out, error);
+            }
+            ok = true;
+        }
         if (!ok) return fail(console, menu, out, error);
         if (k == "P") openNullOutput(out);
     } else if (k == "F" || k == "D" || k == "J" || k == "H") {

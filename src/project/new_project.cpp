@@ -109,7 +109,7 @@ bool findTemplate(std::string_view nameOrPath, std::string_view homeDirectory, s
 }
 
 bool makeProjectFromTemplate(ProfileProject& project, std::string_view templateMainFile, std::string& error) {
-    const std::string path = nativePath(templateMainFile);
+    const std::string path = withoutTd(nativePath(templateMainFile)) + ".td";
     if (!fileExistsNoCase(path)) {
         error = std::string(path) + sjis(u8" が見つかりません。");
         return false;

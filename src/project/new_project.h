@@ -41,7 +41,8 @@ bool findTemplate(std::string_view nameOrPath, std::string_view homeDirectory, s
 // Replaces the project by the template's settings, bands, items, plan lines
 // and decorations: every station and every ground-line point is removed (the
 // ground lines keep their pens), and the project belongs to no file
-// (currentFileName empty, nothing loaded). False with a one-line message
+// (currentFileName empty, nothing loaded). The template is its .td file (the
+// ".td" may be left out). False with a one-line message
 // (Shift-JIS) when the template cannot be read; the project is then as it was.
 bool makeProjectFromTemplate(ProfileProject& project, std::string_view templateMainFile, std::string& error);
 
