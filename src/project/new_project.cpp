@@ -42,10 +42,13 @@ std::string existingDirectory(const std::string& dir) {
     return found.back() == '/' ? found : found + "/";
 }
 
+// `relative` under the directory that holds the executable's bin/.
 std::string besideExecutable(const char* relative) {
     std::string exe;
     if (!systemTextToInternal(executableDirectory(), exe) || exe.empty()) return "";
-    return existingDirectory(exe + relative);
+    std::size_t slash = exe.find_last_of('/');
+    if (slash == std::string::npos) return "";
+    return existingDirectory(exe.substr(0, slash) + relative);
 }
 
 std::vector<ProjectTemplate> templatesIn(const std::string& dir) {
@@ -71,8 +74,8 @@ std::vector<std::string> templateDirectories(std::string_view homeDirectory) {
         if (home.back() != '/' && home.back() != '\\') home += '/';
         add(existingDirectory(nativePath(home) + "templates"));
     }
-    add(besideExecutable("/../share/tavik/templates"));
-    add(besideExecutable("/../examples/templates"));
+    add(besideExecutable("/share/tavik/templates"));
+    add(besideExecutable("/examples/templates"));
     return dirs;
 }
 
