@@ -22,14 +22,9 @@ public:
     bool discardsText() const override { return true; }
 };
 
-char foldCase(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldCase(a[i]) != foldCase(b[i])) return false;
-    return true;
-}
+// Names are the same whatever the case of their ASCII letters (a trail byte
+// of a double-byte character is never a letter).
+bool equalNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && sjisToUpper(a) == sjisToUpper(b); }
 
 bool endsWithTd(std::string_view s) { return s.size() > 3 && equalNoCase(s.substr(s.size() - 3), ".td"); }
 

@@ -36,15 +36,7 @@ void blankRow(Console& c, int row) {
 }
 
 // A text cut to `room` bytes without splitting a double-byte character.
-std::string cut(std::string_view s, std::size_t room) {
-    std::size_t end = 0;
-    while (end < s.size()) {
-        std::size_t n = sjisCharLength(s, end);
-        if (end + n > room) break;
-        end += n;
-    }
-    return std::string(s.substr(0, end));
-}
+std::string cut(std::string_view s, std::size_t room) { return std::string(sjisPrefix(s, room)); }
 
 void drawName(Console& c, const std::string& name) {
     setColour(c, kBlack, kMagenta);

@@ -37,11 +37,16 @@ void copySample(const fs::path& dir) {
         if (e.path().stem() == "SAMPLE") fs::copy_file(e.path(), dir / e.path().filename());
 }
 
+// SAMPLE in `dir` and its tables as CSV in dir/csv, as tavcsv writes them.
+void sampleWithItsTables(const fs::path& dir) {
+    copySample(dir);
+    fs::create_directories(dir / "csv");
+    ASSERT_EQ(runIn(dir, "tavcsv export SAMPLE -o csv").status, 0);
+}
+
 TEST(NewProjectEndToEnd, MadeFromTheSampleAndFilledByTavcsvItPlotsAsTheSample) {
     Scratch s("newproj-e2e");
-    copySample(s.root);
-    fs::create_directories(s.root / "csv");
-    ASSERT_EQ(runIn(s.root, "tavcsv export SAMPLE -o csv").status, 0);
+    sampleWithItsTables(s.root);
 
     Streams made = runIn(s.root, "tavik --new line1 SAMPLE");
     ASSERT_EQ(made.status, 0) << made.err;
@@ -65,9 +70,7 @@ TEST(NewProjectEndToEnd, MadeFromTheSampleAndFilledByTavcsvItPlotsAsTheSample) {
 
 TEST(NewProjectEndToEnd, TheSewerTemplateByDefaultAndNothingOverwritten) {
     Scratch s("newproj-e2e");
-    copySample(s.root);
-    fs::create_directories(s.root / "csv");
-    ASSERT_EQ(runIn(s.root, "tavcsv export SAMPLE -o csv").status, 0);
+    sampleWithItsTables(s.root);
     Streams made = runIn(s.root, "tavik --new NEW");
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_NE(made.out.find("examples/templates/SEWER.td"), std::string::npos) << made.out;

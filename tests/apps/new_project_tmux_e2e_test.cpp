@@ -76,12 +76,16 @@ TEST(NewProjectTmux, FromTheSewerTemplateThreeStationsSavedReopenedAndPlotted) {
     ASSERT_TRUE(t.waitFor(u8"データ数入力")) << t.screen();
     t.keys("Escape");
 
-    // Saved under its own name: END, yes, the current entry, yes.
-    ASSERT_TRUE(t.waitFor(u8"縦断図の設定")) << t.screen();
-    t.keys("Escape");
-    ASSERT_TRUE(t.waitFor("EEEEEEEE")) << t.screen();
-    t.keys("y");
-    ASSERT_TRUE(t.waitFor(u8"データの記憶")) << t.screen();
+    // From the settings screen: END, yes, on to the save dialog.
+    auto toTheSaveDialog = [&] {
+        ASSERT_TRUE(t.waitFor(u8"縦断図の設定")) << t.screen();
+        t.keys("Escape");
+        ASSERT_TRUE(t.waitFor("EEEEEEEE")) << t.screen();
+        t.keys("y");
+        ASSERT_TRUE(t.waitFor(u8"データの記憶")) << t.screen();
+    };
+    // Saved under its own name: the current entry, yes.
+    toTheSaveDialog();
     t.keys("Enter");
     ASSERT_TRUE(t.waitFor(u8"書き込むデータ名はこれでいいですか･･･  LINE1 ?")) << t.screen();
     t.keys("y");
@@ -102,11 +106,7 @@ TEST(NewProjectTmux, FromTheSewerTemplateThreeStationsSavedReopenedAndPlotted) {
     ASSERT_TRUE(t.waitFor(u8"データ数入力")) << t.screen();
     ASSERT_TRUE(t.waitFor("   1:   3")) << t.screen();
     t.keys("Escape");
-    ASSERT_TRUE(t.waitFor(u8"縦断図の設定")) << t.screen();
-    t.keys("Escape");
-    ASSERT_TRUE(t.waitFor("EEEEEEEE")) << t.screen();
-    t.keys("y");
-    ASSERT_TRUE(t.waitFor(u8"データの記憶")) << t.screen();
+    toTheSaveDialog();
     t.keys("Escape");  // not saved again
 
     // Plotted to a file from the menu.
