@@ -1,7 +1,6 @@
 #include "shell/tavik_main.h"
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 
