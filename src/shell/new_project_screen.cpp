@@ -158,6 +158,7 @@ int newProjectCommand(std::string_view givenName, std::string_view templateName)
     std::string error;
     std::vector<std::string> written;
     if (!createProjectFromTemplate(directory, name, mainFile, error, &written)) {
+        error.erase(0, std::min(error.find_first_not_of(' '), error.size()));  // the loader's lines start indented
         std::fprintf(stderr, "tavik: --new: %s\n", shown(error).c_str());
         return 1;
     }

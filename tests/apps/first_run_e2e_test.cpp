@@ -226,4 +226,32 @@ TEST(FirstRunEndToEnd, InitWithAPaperWritesThatPapersFrame) {
     EXPECT_FALSE(fs::exists(s.root / "other"));
 }
 
+TEST(FirstRunEndToEnd, NewProjectsComeFromTheInstalledTemplatesOrTheUsersOwn) {
+    Scratch s("firstrun");
+    installInto(s.root / "prefix");
+    fs::copy(kSource / "examples" / "templates", s.root / "prefix" / "share" / "tavik" / "templates");
+    fs::create_directories(s.root / "home");
+    fs::create_directories(s.root / "work");
+    const std::string tavik = shellQuoted(s.root / "prefix" / "bin" / "tavik");
+    const std::string cd = "cd " + shellQuoted(s.root / "work") + " && ";
+    // No home yet: the installed sewer line.
+    CommandResult r = run(cd + freshUser(s.root / "home") + tavik + " --new first 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find((s.root / "prefix" / "share" / "tavik" / "templates" / "SEWER.td").string()), std::string::npos)
+        << r.out;
+    EXPECT_EQ(readFile(s.root / "work" / "FIRST.td"), readFile(kSource / "examples" / "templates" / "SEWER.td"));
+    // A project the user copies into templates/ of the home is a template too,
+    // and comes before an installed one of the same name.
+    const fs::path userHome = s.root / "home" / ".config" / "tavik";
+    ASSERT_EQ(run(freshUser(s.root / "home") + tavik + " --init 2>&1").status, 0);
+    fs::create_directories(userHome / "templates");
+    for (const char* ext : {".td", ".JG1"})
+        fs::copy_file(kSource / "examples" / "data" / (std::string("OLDROAD") + ext),
+                      userHome / "templates" / (std::string("sewer") + ext));
+    r = run(cd + freshUser(s.root / "home") + tavik + " --new second 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find((userHome / "templates" / "sewer.td").string()), std::string::npos) << r.out;
+    EXPECT_NE(readFile(s.root / "work" / "SECOND.td"), readFile(s.root / "work" / "FIRST.td"));
+}
+
 }  // namespace
