@@ -4,6 +4,7 @@
 #   share/bash-completion/completions/    one script per command
 #   share/tavik/home/                     the defaults a new home directory is made from
 #   share/tavik/examples/                 the example projects
+#   share/tavik/templates/                the templates new projects start from
 #   share/doc/tavik/                      README, the guide, copyright, changelog
 # The installed tavik finds share/tavik/home from its own executable
 # (../share/tavik/home beside bin/), so any PREFIX and an unpacked package work.
@@ -51,6 +52,20 @@ install(FILES ${TAVIK_PACKAGING_DIR}/home/waku.mem ${TAVIK_PACKAGING_DIR}/home/w
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/data/ DESTINATION ${TAVIK_DATA_DIR}/examples
         FILES_MATCHING PATTERN "*.td" PATTERN "*.JG?" PATTERN "*.JK" PATTERN "README.md")
 
+# The templates of new projects; the build tree gets a copy in
+# examples/templates/ beside bin/, where the program run from there looks.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/templates/ DESTINATION ${TAVIK_DATA_DIR}/templates
+        FILES_MATCHING PATTERN "*.td" PATTERN "*.JG?" PATTERN "*.JK")
+file(GLOB template_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/templates/*)
+set(template_copies)
+foreach(src ${template_sources})
+  get_filename_component(f ${src} NAME)
+  set(out ${CMAKE_BINARY_DIR}/examples/templates/${f})
+  add_custom_command(OUTPUT ${out} COMMAND ${CMAKE_COMMAND} -E copy ${src} ${out} DEPENDS ${src} VERBATIM)
+  list(APPEND template_copies ${out})
+endforeach()
+add_custom_target(tavik_templates ALL DEPENDS ${template_copies})
+
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${TAVIK_PACKAGING_DIR}/copyright ${changelog_gz}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
@@ -67,8 +82,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "tavik keeps the data of one longitudinal profile of a sewer or road line in
 Shift-JIS text files, edits it in full-screen 80 x 25 text screens and draws
 the profile as HP-GL: to a pen plotter on a serial port, to a file, or to a
-screen preview written as PNG. The companions convert HP-GL plots: sorvak to
-JW_CAD's JWC format, tavkdxf to DXF and hpglp to PDF or a CUPS printer.")
+screen preview written as PNG. A new project starts from a template (a sewer
+line or a road). The companions convert HP-GL plots: sorvak to JW_CAD's JWC
+format, tavkdxf to DXF and hpglp to PDF or a CUPS printer; tavcsv moves the
+project's tables to and from CSV for spreadsheets.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,5 +1,6 @@
 #include "plot/plotting_menu.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -7,6 +8,7 @@
 #include "console/format_patterns.h"
 #include "hpgl/converter.h"
 #include "plot/hpgl_writer.h"
+#include "plot/paper_frames.h"
 #include "plot/plot_channels.h"
 #include "plot/preview_display.h"
 #include "platform/files.h"
@@ -87,6 +89,15 @@ bool readTypedLine(Console& console, std::string& line) {
     }
 }
 
+// The rows 2.. the S entry wrote on (its "Redo from start" and prompts
+// again), blanked when it is given up; row 1 is the menu line's.
+void eraseEntryRows(Console& console, int lastRow) {
+    for (int row = 2; row <= std::min(lastRow, kScreenRows); ++row) {
+        moveCursor(console, row, 1);
+        printBlanks(console, kScreenColumns);
+    }
+}
+
 // The S entry: two numbers, asked again after "Redo from start".
 void askMagnifications(Console& console, PlotMenuState& menu) {
     moveCursor(console, 1, 1);
@@ -94,7 +105,10 @@ void askMagnifications(Console& console, PlotMenuState& menu) {
     printText(console, scalePrompt());
     for (;;) {
         std::string line;
-        if (!readTypedLine(console, line)) return;
+        if (!readTypedLine(console, line)) {
+            eraseEntryRows(console, cursorRow(console));
+            return;
+        }
         float screen = 0, plot = 0;
         if (parseMagnifications(line, screen, plot)) {
             menu.screenMagnification = screen == 0 ? 1 : screen;
@@ -170,9 +184,19 @@ PlotMenuResult plottingMenu(Console& console, const WorkSettings& work, PlotMenu
         return PlotMenuResult::Back;
     }
     if (k == "Y" || k == "P" || k == "W") {
-        if (!openPlotterOutput(out, work.plotterDevice, error)) return fail(console, menu, out, error);
-        bool ok = k == "W" ? readFrameFile(work.homeDirectory, frame, error)
-                           : measureFrame(out, work.homeDirectory, frame, error);
+        bool ok = openPlotterOutput(out, work.plotterDevice, error);
+        if (ok)
+            ok = k == "W" ? readFrameFile(work.homeDirectory, frame, error)
+                          : measureFrame(out, work.homeDirectory, frame, error);
+        // The paper set-up without a plotter: a paper is chosen instead.
+        if (!ok && k == "P" && !menu.commandLineMode) {
+            const std::string why = error;
+            if (!choosePaper(console, work.homeDirectory, why, frame, error)) {
+                if (error.empty()) error = why;
+                return fail(console, menu, out, error);
+            }
+            ok = true;
+        }
         if (!ok) return fail(console, menu, out, error);
         if (k == "P") openNullOutput(out);
     } else if (k == "F" || k == "D" || k == "J" || k == "H") {

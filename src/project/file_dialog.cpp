@@ -223,7 +223,7 @@ std::string fit(std::string_view name, int columnsLeft) {
     return shownName(name, static_cast<std::size_t>(std::max(columnsLeft, 1)));
 }
 
-void loadDialog(Dialog& d, std::string& currentFileName, int& dialogCursor) {
+void loadDialog(Dialog& d, std::string& currentFileName, int& dialogCursor, bool* newProjectAsked) {
     Console& c = d.console;
     const int p = d.promptRow;
     moveCursor(c, 1, 1);
@@ -234,6 +234,13 @@ void loadDialog(Dialog& d, std::string& currentFileName, int& dialogCursor) {
     printLine(c, sjis(u8"   [CR]カーソルのデータを読み込む  [ESC]読み込まない"));
     int cursor = std::clamp(d.current != 0 ? d.current : 1, 1, d.count());
     drawPage(d);
+    if (newProjectAsked) {
+        *newProjectAsked = false;
+        // The prompt row is free in load mode: the way to a new project.
+        setColour(c, kGreen, kBlack);
+        moveCursor(c, p, 1);
+        printText(c, sjis(u8"   [N]新規作成 (ひな形から新しいデータを作る)"));
+    }
     for (;;) {
         drawEntry(d, cursor, Look::Highlight);
         std::string key = waitKey(c);
@@ -262,12 +269,19 @@ void loadDialog(Dialog& d, std::string& currentFileName, int& dialogCursor) {
                 currentFileName = name;
                 return;
             }
-            blankAt(c, p + 1, 38, std::max<int>(15, static_cast<int>(shown.size()) + 4));
+            // The whole question goes, not only the name after it.
+            blankAt(c, p + 1, 1, kScreenColumns);
             continue;
         }
         if (isCancel(key)) {
             leave(c);
             currentFileName.clear();
+            return;
+        }
+        if (newProjectAsked && (key == "n" || key == "N")) {
+            leave(c);
+            currentFileName.clear();
+            *newProjectAsked = true;
             return;
         }
     }
@@ -433,12 +447,12 @@ void saveDialog(Dialog& d, std::string& currentFileName, int& dialogCursor) {
 }  // namespace
 
 void fileSelectionDialog(Console& console, int mode, std::string& currentFileName, int& dialogCursor,
-                         const std::string& dataDirectory) {
+                         const std::string& dataDirectory, bool* newProjectAsked) {
     Dialog d = startDialog(console, currentFileName, dialogCursor, dataDirectory);
     if (mode == kDialogSave) {
         saveDialog(d, currentFileName, dialogCursor);
     } else {
-        loadDialog(d, currentFileName, dialogCursor);
+        loadDialog(d, currentFileName, dialogCursor, newProjectAsked);
     }
 }
 

@@ -12,7 +12,9 @@ struct Console;
 constexpr int kDialogLoad = 0;
 constexpr int kDialogSave = 1;
 
+// With `newProjectAsked` the load dialog also offers a new project ("[N]"
+// on its prompt row): N leaves it like ESC and sets *newProjectAsked.
 void fileSelectionDialog(Console& console, int mode, std::string& currentFileName, int& dialogCursor,
-                         const std::string& dataDirectory);
+                         const std::string& dataDirectory, bool* newProjectAsked = nullptr);
 
 }  // namespace tavik

@@ -8,6 +8,8 @@
 #include "platform/plain_console.h"
 #include "platform/sjis.h"
 #include "platform/user_dirs.h"
+#include "plot/paper_frames.h"
+#include "plot/plot_channels.h"
 
 namespace tavik {
 namespace {
@@ -48,9 +50,11 @@ std::string initHintLine(std::string_view perUserHome) {
 
 std::string createdHomeNotice() { return sjis(u8"初めての起動: ホームディレクトリを既定値から作りました"); }
 
-int initCommand(int argc, char** argv) {
-    if (argc > 3 || (argc == 3 && argv[2][0] == '-' && argv[2][1] != '\0')) {
-        std::fprintf(stderr, "tavik: usage: tavik --init [DIR]\n");
+int initCommand(std::string_view directory, std::string_view paper) {
+    PlotFrame paperSheet;
+    if (!paper.empty() && !paperFrameNamed(paper, paperSheet)) {
+        std::fprintf(stderr, "tavik: --init: unknown paper %.*s (A0, A1, A2, A3 or A4)\n", static_cast<int>(paper.size()),
+                     paper.data());
         return 2;
     }
     const std::string defaults = installedDefaultsDirectory();
@@ -62,12 +66,8 @@ int initCommand(int argc, char** argv) {
     }
     const std::string perUser = perUserHomeDirectory();
     std::string dir;
-    if (argc == 3) {
-        if (!systemTextToInternal(argv[2], dir)) {
-            std::fprintf(stderr, "tavik: --init: the directory name has characters Shift-JIS cannot hold: %s\n", argv[2]);
-            return 2;
-        }
-        dir = withoutTrailingSeparators(dir);
+    if (!directory.empty()) {
+        dir = withoutTrailingSeparators(std::string(directory));
     } else if (perUser.empty()) {
         std::fprintf(stderr, "tavik: --init: no home (HOME is not set): name the directory, tavik --init DIR\n");
         return 1;
@@ -81,6 +81,18 @@ int initCommand(int argc, char** argv) {
         std::fflush(stdout);
         std::fprintf(stderr, "tavik: --init: %s\n", shown(r.error).c_str());
         return 1;
+    }
+    if (!paper.empty()) {
+        // Asked for by name, the paper's frame replaces the one there.
+        std::string error;
+        if (!writeFrameFile(dir + "/", paperSheet, error)) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "tavik: --init: %s\n", shown(error).c_str());
+            return 1;
+        }
+        std::printf("tavik: waku.mem: the frame of %c%c landscape, P1 = (0, 0), P2 = (%d, %d)\n",
+                    paper[0] == 'a' ? 'A' : paper[0], paper[1], static_cast<int>(paperSheet.p2x),
+                    static_cast<int>(paperSheet.p2y));
     }
     std::string absolute = std::filesystem::absolute(systemPath(dir)).lexically_normal().string();
     if (dir == perUser)

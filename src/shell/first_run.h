@@ -31,9 +31,11 @@ std::string initHintLine(std::string_view perUserHome);
 // after it made the per-user home (Shift-JIS, fits the screen's message row).
 std::string createdHomeNotice();
 
-// tavik --init [DIR]: argv[1] is "--init". Prints what it made and where;
-// returns the exit status (0 made or already complete, 1 failed, 2 bad
-// arguments).
-int initCommand(int argc, char** argv);
+// tavik --init [DIR] [--paper SIZE]: `directory` (Shift-JIS) is DIR, "" for
+// the per-user home. With a paper (A0..A4) waku.mem then holds that paper's
+// frame, written as a plotter's answer is. Prints what it made and where;
+// returns the exit status (0 made or already complete, 1 failed, 2 an
+// unknown paper).
+int initCommand(std::string_view directory, std::string_view paper);
 
 }  // namespace tavik

@@ -43,6 +43,7 @@ MenuAction mainMenu(Console& c, ShellState& shell) {
     printAt(c, 14, 50, kWhite, kBlack, sjis(u8"ret : 選択"));
     printAt(c, 15, 50, kWhite, kBlack, sjis(u8"ESC : 終了"));
     printAt(c, 16, 50, kWhite, kBlack, sjis(u8"HOME CLR :ドライブ変更"));
+    printAt(c, 17, 50, kWhite, kBlack, sjis(u8"N   : 新規作成"));
     printAt(c, 18, 50, kWhite, kBlack, sjis(u8"以外:変更"));
     discardPendingKeys(c);
     shell.menuChoice = 1;
@@ -52,6 +53,7 @@ MenuAction mainMenu(Console& c, ShellState& shell) {
         if (key == keys::kReturn || key == keys::kAltSelect) return MenuAction::Work;
         if (key == keys::kEsc || key == keys::kAltCancel) return MenuAction::End;
         if (key == keys::kHomeClr) return MenuAction::DriveChange;
+        if (key == "n" || key == "N") return MenuAction::NewProject;
         shell.menuChoice = shell.menuChoice == 1 ? 2 : 1;
         drawMenuItems(c, shell.menuChoice);
     }

@@ -9,7 +9,7 @@ namespace tavik {
 struct Console;
 struct ShellState;
 
-enum class MenuAction { Work, End, DriveChange };
+enum class MenuAction { Work, End, DriveChange, NewProject };  // NewProject: N
 
 // The ten function-key labels the menu sets (index 0 unused).
 void setMenuKeyLabels(Console& console);
@@ -17,7 +17,8 @@ void setMenuKeyLabels(Console& console);
 // Draws the full menu screen, discards keys typed ahead, sets menuChoice to 1
 // and waits: Return (or the alternative select code) gives Work with
 // shell.menuChoice saying which; ESC (or the alternative cancel code) gives
-// End; HOME CLR gives DriveChange; any other key toggles the choice.
+// End; HOME CLR gives DriveChange; N gives NewProject; any other key toggles
+// the choice.
 MenuAction mainMenu(Console& console, ShellState& shell);
 
 // Draws the two menu items with `menuChoice` highlighted.

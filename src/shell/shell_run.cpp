@@ -9,6 +9,7 @@
 #include "platform/sjis.h"
 #include "project/profile_project.h"
 #include "shell/main_menu.h"
+#include "shell/new_project_screen.h"
 #include "shell/plot_entry.h"
 #include "shell/shell_state.h"
 #include "shell/startup_screen.h"
@@ -77,10 +78,24 @@ bool offerRecovery(Console& c, const std::string& dataDirectory, const std::stri
 
 }  // namespace
 
-bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfileProject& project, int& exitStatus) {
+bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfileProject& project, int& exitStatus,
+                    bool newProject) {
     project.dataDirectory = work.dataDirectory;
     if (!isBatchRun(shell)) {
-        fileSelectionDialog(c, kDialogLoad, project.currentFileName, shell.dialogCursor, work.dataDirectory);
+        // A new project is made on disk first and then opened like any other.
+        for (;;) {
+            bool newAsked = newProject;
+            if (!newProject)
+                fileSelectionDialog(c, kDialogLoad, project.currentFileName, shell.dialogCursor, work.dataDirectory,
+                                    &newAsked);
+            if (!newAsked) break;
+            std::string made;
+            if (newProjectScreen(c, work, made)) {
+                project.currentFileName = made;
+                break;
+            }
+            if (newProject) return true;  // given up: back to the menu
+        }
     } else {
         project.currentFileName = shell.commandLineFile;
     }
@@ -156,6 +171,11 @@ int runShell(Console& c, ShellState& shell, WorkSettings& work, ProfileProject& 
                     }
                     again = false;  // on to the re-entry point
                     break;
+                case MenuAction::NewProject: {
+                    int status = 0;
+                    if (!dataCorrection(c, shell, work, project, status, true)) return status;
+                    break;
+                }
                 case MenuAction::Work:
                     if (shell.menuChoice == 1) {
                         int status = 0;

@@ -13,10 +13,11 @@ struct WorkSettings;
 // returns the exit status.
 int runShell(Console& console, ShellState& shell, WorkSettings& work, ProfileProject& project);
 
-// Data correction: choose and load a file, normalise it, then the editors
-// (interactive) or the plot (batch). Returns true when the program goes on,
-// false when it is to end with `exitStatus`.
+// Data correction: choose and load a file (or make a new one from a template,
+// from the load dialog's N or straight away with `newProject`), normalise it,
+// then the editors (interactive) or the plot (batch). Returns true when the
+// program goes on, false when it is to end with `exitStatus`.
 bool dataCorrection(Console& console, ShellState& shell, WorkSettings& work, ProfileProject& project,
-                    int& exitStatus);
+                    int& exitStatus, bool newProject = false);
 
 }  // namespace tavik

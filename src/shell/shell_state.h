@@ -15,6 +15,7 @@ namespace tavik {
 struct ShellState {
     std::string commandLineFile;    // data file base name from the command line; empty in interactive use
     std::string commandLineOption;  // the plotting-menu key after it ("S" and "N" become empty)
+    bool quiet = false;             // --quiet
     bool directStart = false;       // the command-line file exists: go straight to the data
     std::int16_t menuChoice = 1;    // 1 data correction, 2 plotting
     int dialogCursor = 0;           // remembered cursor of the file selection dialog

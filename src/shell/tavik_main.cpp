@@ -1,7 +1,6 @@
 #include "shell/tavik_main.h"
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -15,6 +14,7 @@
 #include "shell/command_line.h"
 #include "shell/first_run.h"
 #include "shell/main_menu.h"
+#include "shell/new_project_screen.h"
 #include "shell/shell_run.h"
 #include "shell/shell_state.h"
 #include "shell/startup_screen.h"
@@ -37,33 +37,46 @@ void printInstalledHelp() {
         "\n"
         "  --init [DIR]  make a home directory (default ~/.config/tavik) from the\n"
         "                defaults; existing files are never overwritten\n"
+        "  --paper SIZE  with --init: waku.mem gets the frame of paper SIZE (A0, A1,\n"
+        "                A2, A3 or A4, landscape) as a plotter with it reports it\n"
         "\n"
         "Exit status 0 when the run ended normally, 1 for a start-up failure (one\n"
-        "line says which) or a failed batch run, 70 for an internal error.\n");
+        "line says which) or a failed batch run, 2 for bad arguments, 70 for an\n"
+        "internal error.\n");
 }
 
 void printHelp() {
+    std::printf("%s", tavikUsage());
     std::printf(
-        "usage: tavik [NAME[.td] [KEY]]\n"
         "\n"
         "Drafting tool for longitudinal profiles of sewer and road lines.\n"
         "\n"
         "  tavik            full-screen: start-up settings, then the main menu\n"
         "  tavik NAME KEY   batch: load NAME.td from the current directory and plot\n"
-        "                   it with plotting-menu KEY, then end:\n"
+        "                   it with plotting-menu KEY, then end (a NAME with blanks\n"
+        "                   is given in quotes):\n"
         "                     F file NAME.hpl, J JWC, D DXF, H printer,\n"
         "                     Y plotter (its paper asked with OP;),\n"
         "                     P paper set-up: asks the plotter for its paper,\n"
         "                       then the preview only (fails without a plotter),\n"
-        "                     V (or no KEY, or any other key) the preview only:\n"
+        "                     V (or no KEY) the preview only:\n"
         "                       NAME.png, no plotter, no plot file\n"
+        "                   any other KEY is refused (status 2)\n"
         "\n"
         "The home directory (waku.mem, work.mem, sorvak.ini) is the first directory\n"
         "holding WAKU.MEM: the current one, then those listed in TAVIK (; or :\n"
         "separated), then those in PATH.\n"
         "\n"
-        "  --help       this text\n"
-        "  --version    the version\n");
+        "  --new NAME [TEMPLATE]\n"
+        "               make the project NAME (NAME.td ...) from a template: its\n"
+        "               settings, bands, items and decorations, no stations, empty\n"
+        "               ground lines. TEMPLATE is a template's name (SEWER, the\n"
+        "               default, or ROAD; templates/ of the home directory first)\n"
+        "               or a project's name or path. Nothing is overwritten.\n"
+        "  --quiet      a batch run prints only what it wrote, warnings and errors\n"
+        "  -h, --help   this text\n"
+        "  --version    the version\n"
+        "  --           the arguments after it are names, even when they begin with -\n");
     printInstalledHelp();
 }
 
@@ -109,21 +122,30 @@ bool readHomeSettings(WorkSettings& work, std::string& message, bool fullScreen,
 }  // namespace
 
 int tavikMain(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
-        printHelp();
-        return 0;
+    const Arguments args = parseArguments(argc, argv);
+    switch (args.action) {
+        case CommandAction::Help:
+            printHelp();
+            return 0;
+        case CommandAction::Version:
+            std::printf("tavik %s\n", kVersionText);
+            return 0;
+        case CommandAction::Usage:
+            std::fprintf(stderr, "%s\n%s", args.error.c_str(), tavikUsage());
+            return 2;
+        case CommandAction::Init:
+            return initCommand(args.directory, args.paper);
+        case CommandAction::New:
+            return newProjectCommand(args.newName, args.newTemplate);
+        case CommandAction::Run:
+            break;
     }
-    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("tavik %s\n", kVersionText);
-        return 0;
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--init") == 0) return initCommand(argc, argv);
     ProfileProject project;
     resetForStartup(project);
     ShellState shell;
+    shell.quiet = args.commandLine.quiet;
     WorkSettings work;
-    const std::string tail = commandTail(argc, argv);
-    const bool batch = tail.find_first_not_of(' ') != std::string::npos;
+    const bool batch = args.batch;
 
     // The work settings and the command line are checked before anything is
     // shown: a failure leaves its one message line and nothing else.
@@ -132,7 +154,7 @@ int tavikMain(int argc, char** argv) {
     std::string notice;
     if (!readHomeSettings(work, message, fullScreen, notice)) return 1;
     if (batch) {
-        if (!applyCommandLine(shell, work.dataDirectory, tail, message)) {
+        if (!applyCommandLine(shell, work.dataDirectory, args.commandLine, message)) {
             printPlainLine(message);
             return 1;
         }

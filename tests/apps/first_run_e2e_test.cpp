@@ -180,4 +180,78 @@ TEST(FirstRunEndToEnd, InitMakesAHomeAndNeverOverwrites) {
     EXPECT_NE(r.out.find("the installed defaults are missing"), std::string::npos) << r.out;
 }
 
+TEST(FirstRunEndToEnd, InitWithAPaperWritesThatPapersFrame) {
+    Scratch s("firstrun");
+    installInto(s.root / "prefix");
+    fs::create_directories(s.root / "home");
+    const std::string tavik = shellQuoted(s.root / "prefix" / "bin" / "tavik");
+    // The frames as a plotter with the sheet reports them, written by hand:
+    // P1 (0, 0), P2 the sheet less 5 mm a side at 40 units a millimetre.
+    struct Case {
+        const char* paper;
+        const char* waku;
+    };
+    const Case cases[] = {
+        {"A0", " 0             0             47160         33240 \r\n"},
+        {"A1", " 0             0             33240         23360 \r\n"},
+        {"A2", " 0             0             23360         16400 \r\n"},
+        {"a3", " 0             0             16400         11480 \r\n"},
+        {"A4", " 0             0             11480         8000 \r\n"},
+    };
+    const fs::path dir = s.root / "h";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paper);
+        // The first time the home is made, later the frame of the one there
+        // is replaced: the paper was asked for by name.
+        CommandResult r =
+            run(freshUser(s.root / "home") + tavik + " --init " + shellQuoted(dir) + " --paper " + c.paper + " 2>&1");
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(readFile(dir / "waku.mem"), c.waku);
+        EXPECT_NE(r.out.find("tavik: waku.mem: the frame of A"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(readFile(dir / "work.mem"), tavik::test::kDefaultWork);
+    // A file run takes that frame without a plotter.
+    fs::create_directories(s.root / "work");
+    for (const auto& e : fs::directory_iterator(s.root / "prefix" / "share" / "tavik" / "examples"))
+        fs::copy_file(e.path(), s.root / "work" / e.path().filename());
+    CommandResult r = run("cd " + shellQuoted(s.root / "work") + " && " +
+                          freshUser(s.root / "home", "TAVIK=" + shellQuoted(dir)) + tavik + " SAMPLE F 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(readFile(s.root / "work" / "SAMPLE.hpl").rfind("IW           0.000          0.000      11480.000       8000.000;\r\n", 0), 0u);
+
+    // Not a paper: status 2, nothing made.
+    r = run(freshUser(s.root / "home") + tavik + " --init " + shellQuoted(s.root / "other") + " --paper B4 2>&1");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "tavik: --init: unknown paper B4 (A0, A1, A2, A3 or A4)\n");
+    EXPECT_FALSE(fs::exists(s.root / "other"));
+}
+
+TEST(FirstRunEndToEnd, NewProjectsComeFromTheInstalledTemplatesOrTheUsersOwn) {
+    Scratch s("firstrun");
+    installInto(s.root / "prefix");
+    fs::copy(kSource / "examples" / "templates", s.root / "prefix" / "share" / "tavik" / "templates");
+    fs::create_directories(s.root / "home");
+    fs::create_directories(s.root / "work");
+    const std::string tavik = shellQuoted(s.root / "prefix" / "bin" / "tavik");
+    const std::string cd = "cd " + shellQuoted(s.root / "work") + " && ";
+    // No home yet: the installed sewer line.
+    CommandResult r = run(cd + freshUser(s.root / "home") + tavik + " --new first 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find((s.root / "prefix" / "share" / "tavik" / "templates" / "SEWER.td").string()), std::string::npos)
+        << r.out;
+    EXPECT_EQ(readFile(s.root / "work" / "FIRST.td"), readFile(kSource / "examples" / "templates" / "SEWER.td"));
+    // A project the user copies into templates/ of the home is a template too,
+    // and comes before an installed one of the same name.
+    const fs::path userHome = s.root / "home" / ".config" / "tavik";
+    ASSERT_EQ(run(freshUser(s.root / "home") + tavik + " --init 2>&1").status, 0);
+    fs::create_directories(userHome / "templates");
+    for (const char* ext : {".td", ".JG1"})
+        fs::copy_file(kSource / "examples" / "data" / (std::string("OLDROAD") + ext),
+                      userHome / "templates" / (std::string("sewer") + ext));
+    r = run(cd + freshUser(s.root / "home") + tavik + " --new second 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find((userHome / "templates" / "sewer.td").string()), std::string::npos) << r.out;
+    EXPECT_NE(readFile(s.root / "work" / "SECOND.td"), readFile(s.root / "work" / "FIRST.td"));
+}
+
 }  // namespace

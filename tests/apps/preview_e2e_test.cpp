@@ -258,14 +258,14 @@ INSTANTIATE_TEST_SUITE_P(Protocols, InlinePreview,
                                            PreviewCase{"sixel", "H"}, PreviewCase{"kitty", "H"}),
                          [](const auto& info) { return std::string(info.param.protocol) + info.param.key; });
 
-// The documented batch key for the preview alone: V (as any key the menu
-// does not know) writes NAME.png and needs no plotter; P asks the plotter for
-// its paper first and fails without one. --help says so.
+// The documented batch key for the preview alone: V (or no key) writes
+// NAME.png and needs no plotter; P asks the plotter for its paper first and
+// fails without one. --help says so.
 TEST(BatchPreviewKey, VIsThePreviewOnlyAndPNeedsThePlotter) {
     const fs::path tavik = fs::path(TAVIK_BINARY_DIR) / "bin" / "tavik";
     std::string help;
     ASSERT_EQ(run(shellQuoted(tavik) + " --help", help), 0);
-    EXPECT_NE(help.find("V (or no KEY, or any other key) the preview only"), std::string::npos) << help;
+    EXPECT_NE(help.find("V (or no KEY) the preview only"), std::string::npos) << help;
     EXPECT_NE(help.find("P paper set-up: asks the plotter for its paper"), std::string::npos) << help;
 
     Scratch scratch("batch-preview");

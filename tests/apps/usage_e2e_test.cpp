@@ -45,6 +45,10 @@ TEST(Usage, BadArgumentsGiveStatusTwoAndTheUsageOnStandardError) {
         {"tavkdxf", "x.hpl -m", "tavkdxf: unknown option -m"},
         {"hpglp", "", "hpglp: no file given"},
         {"hpglp", "--frobnicate x.hpl", "hpglp: unknown option --frobnicate"},
+        {"tavik", "--frobnicate", "tavik: unknown option --frobnicate"},
+        {"tavik", "-H", "tavik: unknown option -H"},
+        {"tavik", "x Q", "tavik: unknown plot key Q (the keys are F, Y, J, D, H, P, V, or none)"},
+        {"tavik", "--new", "tavik: --new needs the name of the new project"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.binary) + " " + c.args);
@@ -68,6 +72,13 @@ TEST(Usage, HelpGoesToStandardOutputWithStatusZero) {
         EXPECT_EQ(s.status, 0);
         EXPECT_EQ(s.err, "");
         EXPECT_EQ(s.out.rfind("usage: " + std::string(binary) + " ", 0), 0u) << s.out.substr(0, 80);
+    }
+    // -h is the help too, never a project named -H.
+    {
+        Streams s = runSplit(dir, "tavik", "-h");
+        EXPECT_EQ(s.status, 0);
+        EXPECT_EQ(s.err, "");
+        EXPECT_EQ(s.out, runSplit(dir, "tavik", "--help").out);
     }
 }
 

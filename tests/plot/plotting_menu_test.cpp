@@ -102,6 +102,25 @@ TEST_F(PlottingMenu, ScaleEntryAsksAgainUntilItHoldsTwoNumbers) {
     EXPECT_EQ(menu.plotMagnification, 4);
 }
 
+TEST_F(PlottingMenu, EscAtTheScaleEntryLeavesNoOldTextBehind) {
+    // Two tries that do not hold two numbers, then ESC: the magnifications
+    // stay, and neither "Redo from start" nor a prompt is left on the screen.
+    menu.screenMagnification = 3;
+    menu.plotMagnification = 2;
+    keys.pushKey("s");
+    keys.typeText("abc");
+    keys.pushKey(keys::kReturn);
+    keys.typeText("7");
+    keys.pushKey(keys::kReturn);
+    keys.typeText("1,");
+    keys.pushKeys({keys::kEsc, "n"});
+    ASSERT_EQ(menuWith({}), PlotMenuResult::Back);
+    EXPECT_EQ(occurrences(keys.transcript, "Redo from start"), 2u);
+    for (int row = 1; row <= 6; ++row) EXPECT_EQ(screenRowText(console, row), std::string(80, ' ')) << row;
+    EXPECT_EQ(menu.screenMagnification, 3);
+    EXPECT_EQ(menu.plotMagnification, 2);
+}
+
 TEST_F(PlottingMenu, OtherKeysPlotToTheScreenOnlyWithTheStoredFrame) {
     for (const char* key : {" ", "Q", "9"}) {
         ASSERT_EQ(menuWith({key}), PlotMenuResult::Draw) << key;

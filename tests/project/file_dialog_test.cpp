@@ -108,10 +108,11 @@ TEST(LoadDialog, QuestionShowsTheNameAndOtherKeysGoBack) {
     EXPECT_EQ(rowText(asked, 5), "読み込むデータ名はこれでいいですか･･･ Cc ?");
     EXPECT_EQ(rowMarks(asked, 5), std::string(34 + 3, '2') + " YY 2");
     EXPECT_TRUE(asked.cursorVisible);
-    // After "n" the name and question mark are blanked; the current entry is
-    // magenta once the highlight has left it, the highlight on d black on cyan.
+    // After "n" the whole question is blanked, not only the name and question
+    // mark; the current entry is magenta once the highlight has left it, the
+    // highlight on d black on cyan.
     const ScreenModel& back = r.shot(3);
-    EXPECT_EQ(rowText(back, 5), "読み込むデータ名はこれでいいですか･･･");
+    EXPECT_EQ(rowText(back, 5), "");
     EXPECT_EQ(cellsMarks(back, 2, 29, 2), "33");
     EXPECT_EQ(cellsMarks(back, 2, 43, 12), "CCCCCCCCCCCC");
     EXPECT_EQ(r.name, "d");
@@ -361,6 +362,36 @@ TEST(SaveDialog, TheDummyEntryOfAnEmptyDirectoryCanBeChosen) {
     EXPECT_EQ(r.name, "NoName");
     EXPECT_EQ(r.cursor, 1);
     EXPECT_TRUE(rewritten(r, "NoName.td"));
+}
+
+TEST(LoadDialog, NOffersANewProjectWhenTheCallerAsksForIt) {
+    struct Case {
+        std::vector<std::string> keys;
+        bool asked;
+        const char* name;
+    };
+    const Case cases[] = {
+        {{"N"}, true, ""},
+        {{"n"}, true, ""},
+        {{kEsc}, false, ""},          // ESC still declines, as before
+        {{kRight, kRet, "y"}, false, "b"},
+    };
+    for (const Case& c : cases) {
+        DialogRun r;
+        r.files({"a.td", "b.td"});
+        bool asked = !c.asked;
+        r.backend.pushKeys(c.keys);
+        fileSelectionDialog(r.console, kDialogLoad, r.name, r.cursor, r.data.prefix(), &asked);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(r.name, c.name);
+        // The way to it is on the prompt row, under the grid's one row.
+        EXPECT_EQ(rowText(r.shot(0), 3), "   [N]新規作成 (ひな形から新しいデータを作る)");
+    }
+    // Without the caller's flag N is an ignored key, as any other.
+    DialogRun plain;
+    plain.files({"a.td"});
+    plain.run(kDialogLoad, {"N", kEsc});
+    EXPECT_EQ(rowText(plain.shot(0), 3), "");
 }
 
 }  // namespace
