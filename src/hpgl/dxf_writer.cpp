@@ -18,6 +18,10 @@ namespace tavik {
 
 namespace {
 
+// The labels' text style, named after a font with Kanji and kana that the
+// readers which take the style's name as a font name have.
+constexpr const char* kLabelStyle = "kst32b";
+
 // An angle taken into 0 <= a < 360.
 double normalisedDegrees(double a) {
     a = std::fmod(a, 360.0);
@@ -367,10 +371,13 @@ const TablePieces& tablePieces() {
             w.group(6, "Continuous");
             w.integer(370, -3);
         });
-        // Labels use a Japanese TrueType font; "Standard" stays as every
-        // drawing has it.
+        // The labels' style: LibreCAD draws a text in the font its style
+        // is named after (one of its own stroke fonts; it does not read the
+        // font file), so the style is named after its Japanese font kst32b;
+        // readers that take the font file (AutoCAD and the Japanese CAD
+        // programs) get MS Gothic. "Standard" stays as every drawing has it.
         auto style = [](DxfWriter& w, const char* name) {
-            bool ours = std::string_view(name) == "TAVIK";
+            bool ours = std::string_view(name) == kLabelStyle;
             recordRest(w, kStyleTable, "AcDbTextStyleTableRecord");
             w.group(2, name);
             w.integer(70, 0);
@@ -392,7 +399,7 @@ const TablePieces& tablePieces() {
             w.group(0, "STYLE");
         });
         t.afterStyles = makePiece(0, [&](DxfWriter& w) {
-            style(w, "TAVIK");
+            style(w, kLabelStyle);
             w.group(0, "ENDTAB");
             tableStart(w, "VIEW", kViewTable, 0);
             w.group(0, "ENDTAB");
@@ -695,7 +702,7 @@ const HeaderPieces& headerPieces() {
             w.group(9, "$LTSCALE");
             w.real(40, 1.0);
             w.group(9, "$TEXTSTYLE");
-            w.group(7, "TAVIK");
+            w.group(7, kLabelStyle);
             w.group(9, "$CLAYER");
             w.group(8, "0");
             w.group(9, "$INSUNITS");
@@ -764,6 +771,13 @@ bool writeDxf(const HpglPlot& d, DxfOutput& output, DxfCounts* counts) {
     body.group(9, "$LIMMAX");
     body.real(10, mm(limits.high.x));
     body.real(20, mm(limits.high.y));
+    // The paper, for readers that print the drawing on it.
+    body.group(9, "$PLIMMIN");
+    body.real(10, mm(limits.low.x));
+    body.real(20, mm(limits.low.y));
+    body.group(9, "$PLIMMAX");
+    body.real(10, mm(limits.high.x));
+    body.real(20, mm(limits.high.y));
     body.fixed(hp.toSeed);
     body.handle(5, seed);
     body.fixed(hp.end);
@@ -805,7 +819,7 @@ bool writeDxf(const HpglPlot& d, DxfOutput& output, DxfCounts* counts) {
         body.real(40, l.height / kPlotterUnitsPerMm);
         body.group(1, textValue(l.text));
         body.real(50, normalisedDegrees(l.angleDegrees));
-        body.group(7, "TAVIK");
+        body.group(7, kLabelStyle);
         body.group(100, "AcDbText");
         ++n.texts;
         body.flushIfFull();
