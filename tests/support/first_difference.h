@@ -82,6 +82,24 @@ inline std::string firstDifference(std::string_view expected, std::string_view a
     return out;
 }
 
+// `bytes` from `begin`, `row` of them, as hexadecimal.
+inline std::string hexRow(std::string_view bytes, std::size_t begin, std::size_t row = 16) {
+    if (begin >= bytes.size()) return "(end of the output)";
+    std::string out;
+    for (std::size_t i = begin; i < std::min(bytes.size(), begin + row); ++i) {
+        char h[4];
+        std::snprintf(h, sizeof h, "%02X", static_cast<unsigned char>(bytes[i]));
+        out += (i > begin ? " " : "") + std::string(h);
+    }
+    return out;
+}
+
+inline std::string hexOffset(std::size_t at) {
+    char offset[24];
+    std::snprintf(offset, sizeof offset, "%08zx", at);
+    return offset;
+}
+
 // For binary outputs (JWC): "" when the same, otherwise the offset of the
 // first differing byte and the rows of `row` bytes around it in both, as
 // hexadecimal.
@@ -89,24 +107,12 @@ inline std::string firstDifferentBytes(std::string_view expected, std::string_vi
     if (expected == actual) return "";
     const std::size_t at = static_cast<std::size_t>(
         std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end()).first - expected.begin());
-    auto hex = [&](std::string_view bytes, std::size_t begin) {
-        if (begin >= bytes.size()) return std::string("(end of the output)");
-        std::string out;
-        for (std::size_t i = begin; i < std::min(bytes.size(), begin + row); ++i) {
-            char h[4];
-            std::snprintf(h, sizeof h, "%02X", static_cast<unsigned char>(bytes[i]));
-            out += (i > begin ? " " : "") + std::string(h);
-        }
-        return out;
-    };
     std::string out = "byte " + std::to_string(at) + " differs; " + std::to_string(expected.size()) +
                       " bytes expected, " + std::to_string(actual.size()) + " now\n";
     const std::size_t first = at / row * row;
     for (std::size_t begin = first >= row ? first - row : 0; begin <= first + row; begin += row) {
-        char offset[24];
-        std::snprintf(offset, sizeof offset, "%08zx", begin);
-        out += "  - expected " + std::string(offset) + ": " + hex(expected, begin) + "\n";
-        out += "  + now      " + std::string(offset) + ": " + hex(actual, begin) + "\n";
+        out += "  - expected " + hexOffset(begin) + ": " + hexRow(expected, begin, row) + "\n";
+        out += "  + now      " + hexOffset(begin) + ": " + hexRow(actual, begin, row) + "\n";
     }
     return out;
 }
