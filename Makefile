@@ -1,4 +1,5 @@
-# Quick start: `make demo` and `make test`. Everything else is reached from here.
+# Quick start: `make demo`, `make check` (the unit tests, under a minute) and
+# `make test` (everything). Everything else is reached from here.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -13,7 +14,7 @@ PACKAGES = cmake make g++ pkg-config libgtest-dev libpng-dev tmux hp2xx clang \
            dpkg-dev lintian mandoc man-db bash-completion gzip libsixel-bin \
            locales libc-l10n x11-utils libreoffice-calc-nogui qpdf zlib1g-dev
 
-.PHONY: all deps build demo test test-release test-asan test-fuzz fuzz-build bench install package fuzz clean
+.PHONY: all deps build demo check renew-expectations test test-release test-asan test-fuzz fuzz-build bench install package fuzz clean
 
 all: build
 
@@ -46,6 +47,18 @@ build: $(BUILD)/CMakeCache.txt
 
 demo: deps build
 	@sh examples/demo.sh $(BUILD)
+
+# The inner loop: the unit tests alone (ctest label "unit"); `make test`
+# still runs everything.
+check: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L '^unit$$'
+
+# After a deliberate change of an output: the identity tests write this
+# build's outputs as their expectations (tests/data/*/identity/) instead of
+# comparing; `git diff` shows what changed. See docs/testing.md.
+renew-expectations: build
+	cmake --build $(BUILD) -j $(JOBS) --target gen_max_project
+	cd $(BUILD) && TAVIK_RENEW_EXPECTATIONS=1 ctest --output-on-failure -L '^identity$$'
 
 # The benchmarks are built (not run) too, so that none can rot unnoticed.
 test-release: deps build
