@@ -100,9 +100,10 @@ test-fuzz: fuzz-build
 
 test: test-release test-fuzz test-asan
 
+# BENCH_BIN=/usr/local/bin times the installed converters instead.
 bench: deps build
 	cmake --build $(BUILD) -j $(JOBS) --target bench_all
-	@sh bench/run.sh $(BUILD)
+	@BENCH_BIN=$(BENCH_BIN) sh bench/run.sh $(BUILD)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -1,8 +1,11 @@
 // The three plot converters against the peer, hp2xx, on the same files,
-// measured in one run (whole-process wall times, the commands alternating,
-// medians), with their peak memory. Prints one line per target:
+// measured in one run as a user times them: each a whole process (spawned,
+// its wall time from start to exit, flushes included), ours and the peer
+// alternating, the median of several runs, with the peak memory. Prints one
+// line per target:
 //   sorvak          <= 0.3 x hp2xx -m dxf on the largest plot whose labels fit
-//                   the JWC string area (this project at 86 stations);
+//                   the JWC string area (this project at 86 stations: at 87
+//                   and more the labels exceed it and sorvak refuses);
 //   tavkdxf         <= 0.5 x hp2xx -m dxf on the maximum project's plot;
 //   hpglp (PDF)     <= 1.5 x hp2xx -m eps on the maximum project's plot;
 //   peak memory of each <= 16 MB on the maximum plot and <= 64 MB on a plot
@@ -54,8 +57,14 @@ void report(const char* what, const Measured& m, double target, long peakTargetM
 }  // namespace
 
 int main(int argc, char** argv) {
-    // tavik, sorvak, tavkdxf and hpglp lie beside this binary.
-    const fs::path bin = fs::canonical(fs::path(argc > 0 ? argv[0] : "outputs_bench")).parent_path();
+    // tavik, sorvak, tavkdxf and hpglp lie beside this binary, or in the
+    // directory given (the installed ones: outputs_bench /usr/local/bin).
+    if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "--help" || argv[1][0] == '-'))) {
+        std::fprintf(stderr, "usage: outputs_bench [DIRECTORY of tavik, sorvak, tavkdxf and hpglp]\n");
+        return 2;
+    }
+    const fs::path bin = argc == 2 ? fs::absolute(argv[1])
+                                   : fs::canonical(fs::path(argc > 0 ? argv[0] : "outputs_bench")).parent_path();
     for (const char* name : {"tavik", "sorvak", "tavkdxf", "hpglp"})
         if (!fs::exists(bin / name)) return fail((bin / name).string() + " is missing");
 
@@ -79,7 +88,7 @@ int main(int argc, char** argv) {
         two << "SP 0;\r\nNR;\r\n";
     }
     const std::string hp2xx = "hp2xx";
-    const int rounds = 5;
+    const int rounds = 7;
     Measured jwc, dxf, pdf, dxfTwo, pdfTwo, jwcTwo;
     if (!compare({(bin / "sorvak").string(), "LARGEJWC.hpl"}, {hp2xx, "-q", "-m", "dxf", "-f", "peer.dxf", "LARGEJWC.hpl"},
                  data, rounds, jwc))
