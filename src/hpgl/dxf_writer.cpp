@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -765,19 +764,17 @@ bool writeDxf(const HpglPlot& d, DxfOutput& output, DxfCounts* counts) {
     body.point(10, mm(extents.low.x), mm(extents.low.y));
     body.group(9, "$EXTMAX");
     body.point(10, mm(extents.high.x), mm(extents.high.y));
-    body.group(9, "$LIMMIN");
-    body.real(10, mm(limits.low.x));
-    body.real(20, mm(limits.low.y));
-    body.group(9, "$LIMMAX");
-    body.real(10, mm(limits.high.x));
-    body.real(20, mm(limits.high.y));
-    // The paper, for readers that print the drawing on it.
-    body.group(9, "$PLIMMIN");
-    body.real(10, mm(limits.low.x));
-    body.real(20, mm(limits.low.y));
-    body.group(9, "$PLIMMAX");
-    body.real(10, mm(limits.high.x));
-    body.real(20, mm(limits.high.y));
+    // The limits, then the paper (for readers that print the drawing on
+    // it): both the frame.
+    const std::pair<const char*, const char*> corners[] = {{"$LIMMIN", "$LIMMAX"}, {"$PLIMMIN", "$PLIMMAX"}};
+    for (const auto& [low, high] : corners) {
+        body.group(9, low);
+        body.real(10, mm(limits.low.x));
+        body.real(20, mm(limits.low.y));
+        body.group(9, high);
+        body.real(10, mm(limits.high.x));
+        body.real(20, mm(limits.high.y));
+    }
     body.fixed(hp.toSeed);
     body.handle(5, seed);
     body.fixed(hp.end);
