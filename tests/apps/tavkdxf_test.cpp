@@ -177,7 +177,7 @@ TEST_F(TavkdxfInLibreCad, DrawsTheLabelsKanjiAndKana) {
     plot("kana", tavik::sjis("測点カナ"));
     const tavik::test::PngImage base = render("base", 30);
     // Any pixel counts: only the labels differ.
-    const tavik::test::RenderTolerance exact{0, 0.0};
+    const tavik::test::RenderTolerance exact{0, 0.0, 0};
     EXPECT_NE(tavik::test::compareRenders(base, render("kanji", 30), exact), "") << "the Kanji are not drawn";
     EXPECT_NE(tavik::test::compareRenders(base, render("kana", 30), exact), "") << "the kana are not drawn";
 }

@@ -56,10 +56,27 @@ TEST(RenderCompare, WithinTheToleranceOrTheRegionThatDiffers) {
     paint(b, 50, 60, 0);  // one pixel in 10,000: within 0.2 %
     EXPECT_EQ(compareRenders(a, b), "");
     for (int x = 10; x < 40; ++x) paint(b, x, 70, 0);
-    EXPECT_EQ(compareRenders(a, b), "31 of 10000 pixels differ by more than 48 (largest 255; at most 20 may), "
-                                    "within x 10..50, y 60..70");
+    EXPECT_EQ(compareRenders(a, b), "31 of 10000 pixels differ by more than 48 within 1 pixel (largest 255; at most "
+                                    "20 may), within x 10..50, y 60..70");
     EXPECT_EQ(compareRenders(a, white(100, 99)), "the render is 100 x 99 pixels, expected 100 x 100");
     EXPECT_EQ(compareRenders(a, b, {48, 0.01}), "");
+}
+
+TEST(RenderCompare, AnEdgeAPixelAwayIsTheSameDrawing) {
+    // A line of 60 pixels drawn one row lower: the same within a pixel's
+    // shift, 120 differing pixels without it; two pixels lower differs.
+    PngImage a = white(100, 100), b = white(100, 100), c = white(100, 100);
+    for (int x = 20; x < 80; ++x) {
+        paint(a, x, 50, 0);
+        paint(b, x, 51, 0);
+        paint(c, x, 52, 0);
+    }
+    EXPECT_EQ(compareRenders(a, b), "");
+    EXPECT_EQ(differenceOf(a, b, 48, 0).differing, 120);
+    const RenderDifference two = differenceOf(a, c, 48, 1);
+    EXPECT_EQ(two.differing, 120);
+    EXPECT_EQ(two.y0, 50);
+    EXPECT_EQ(two.y1, 52);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 // and DXF files, what the converters print. A PDF carries its date and its
 // pixels come from the installed cairo, poppler and fonts: its words must be
 // the same with their boxes within kBoxTolerance points, and its render the
-// same within the render tolerance (a channel within 48 of 255, at most
-// 0.2 % of the pixels beyond it).
+// same within the render tolerance (a channel within 48 of 255 of a pixel at
+// most one pixel away, at most 0.2 % of the pixels beyond it).
 //
 // TAVIK_RENEW_EXPECTATIONS=1 (make renew-expectations) writes this build's
 // outputs as the expectations instead.
