@@ -9,7 +9,9 @@
 //   tavkdxf         <= 0.5 x hp2xx -m dxf on the maximum project's plot;
 //   hpglp (PDF)     <= 1.5 x hp2xx -m eps on the maximum project's plot;
 //   peak memory of each <= 16 MB on the maximum plot and <= 64 MB on a plot
-//   of two million instructions (500,000 pen-up/pen-down pairs).
+//   of two million instructions (500,000 pen-up/pen-down pairs);
+// and, for the record, each on a plot of one instruction (start-up and the
+// end of a run alone), with the CPU time and the page faults of every run.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -29,8 +31,9 @@ namespace {
 const tavik::bench::Failure fail{"outputs_bench"};
 
 struct Measured {
-    std::vector<double> ours, peer;
+    std::vector<double> ours, peer, oursCpu;
     long peakKilobytes = 0;
+    long minorFaults = 0;
 };
 
 // Runs ours and the peer alternately; false when one fails.
@@ -40,7 +43,9 @@ bool compare(const std::vector<std::string>& ours, const std::vector<std::string
         Run a = timed(ours, dir, {"HOME=" + dir});
         if (!a.ok) return false;
         m.ours.push_back(a.milliseconds);
+        m.oursCpu.push_back(a.cpuMilliseconds);
         m.peakKilobytes = std::max(m.peakKilobytes, a.peakKilobytes);
+        m.minorFaults = std::max(m.minorFaults, a.minorFaults);
         Run b = timed(peer, dir, {});
         if (!b.ok) return false;
         m.peer.push_back(b.milliseconds);
@@ -50,8 +55,12 @@ bool compare(const std::vector<std::string>& ours, const std::vector<std::string
 
 void report(const char* what, const Measured& m, double target, long peakTargetMb) {
     double a = median(m.ours), b = median(m.peer);
-    std::printf("outputs: %s %.1f ms, peer %.1f ms, ratio %.2f (target <= %.1f), peak %.1f MB (target <= %ld)\n", what,
-                a, b, a / b, target, static_cast<double>(m.peakKilobytes) / 1024.0, peakTargetMb);
+    // A target of 0: none, the figure is for the record.
+    const std::string ratioTarget = target > 0 ? " (target <= " + std::to_string(target).substr(0, 3) + ")" : "";
+    const std::string peakTarget = peakTargetMb > 0 ? " (target <= " + std::to_string(peakTargetMb) + ")" : "";
+    std::printf("outputs: %s %.1f ms, peer %.1f ms, ratio %.2f%s, peak %.1f MB%s; ours %.1f ms of CPU, %ld page faults\n",
+                what, a, b, a / b, ratioTarget.c_str(), static_cast<double>(m.peakKilobytes) / 1024.0,
+                peakTarget.c_str(), median(m.oursCpu), m.minorFaults);
 }
 
 }  // namespace
@@ -106,6 +115,20 @@ int main(int argc, char** argv) {
         !compare({(bin / "hpglp").string(), "-o", "TWOMILL.pdf", "TWOMILL.hpl"},
                  {hp2xx, "-q", "-m", "eps", "-f", "peer.eps", "TWOMILL.hpl"}, data, 1, pdfTwo))
         return fail("a converter or hp2xx failed on TWOMILL.hpl");
+    // Start-up and the end of a run alone: each converter on a plot of one
+    // instruction, against hp2xx on the same.
+    {
+        std::ofstream tiny(data + "TINY.hpl", std::ios::binary);
+        tiny << "IN;\r\n";
+    }
+    Measured startJwc, startDxf, startPdf;
+    if (!compare({(bin / "sorvak").string(), "TINY.hpl"}, {hp2xx, "-q", "-m", "dxf", "-f", "peer.dxf", "TINY.hpl"}, data,
+                 rounds, startJwc) ||
+        !compare({(bin / "tavkdxf").string(), "TINY.hpl"}, {hp2xx, "-q", "-m", "dxf", "-f", "peer.dxf", "TINY.hpl"},
+                 data, rounds, startDxf) ||
+        !compare({(bin / "hpglp").string(), "-o", "TINY.pdf", "TINY.hpl"},
+                 {hp2xx, "-q", "-m", "eps", "-f", "peer.eps", "TINY.hpl"}, data, rounds, startPdf))
+        return fail("a converter or hp2xx failed on a plot of one instruction");
     // sorvak cannot convert the maximum plot (its labels exceed the JWC
     // string area); its memory there is that of its refusal.
     Run refused = timed({(bin / "sorvak").string(), "MAXPROJ.hpl"}, data, {});
@@ -117,6 +140,9 @@ int main(int argc, char** argv) {
     report("hpglp MAXPROJ -> PDF vs hp2xx -m eps:", pdf, 1.5, 16);
     std::printf("outputs: sorvak refusing MAXPROJ (string area) peak %.1f MB (target <= 16)\n",
                 static_cast<double>(refused.peakKilobytes) / 1024.0);
+    report("sorvak start-up (one instruction):", startJwc, 0, 0);
+    report("tavkdxf start-up (one instruction):", startDxf, 0, 0);
+    report("hpglp start-up (one instruction, PDF):", startPdf, 0, 0);
     report("sorvak TWOMILL -> JWC vs hp2xx -m dxf:", jwcTwo, 1, 64);
     report("tavkdxf TWOMILL -> DXF vs hp2xx -m dxf:", dxfTwo, 1, 64);
     report("hpglp TWOMILL -> PDF vs hp2xx -m eps:", pdfTwo, 1.5, 64);
