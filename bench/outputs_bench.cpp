@@ -9,7 +9,8 @@
 //   tavkdxf         <= 0.5 x hp2xx -m dxf on the maximum project's plot;
 //   hpglp (PDF)     <= 1.5 x hp2xx -m eps on the maximum project's plot;
 //   peak memory of each <= 16 MB on the maximum plot and <= 64 MB on a plot
-//   of two million instructions (500,000 pen-up/pen-down pairs);
+//   of two million instructions (500,000 pen-up/pen-down pairs, and the same
+//   strokes as one pen's run of PA, PU, PD, PU);
 // and, for the record, each on a plot of one instruction (start-up and the
 // end of a run alone), with the CPU time and the page faults of every run.
 #include <algorithm>
@@ -95,6 +96,15 @@ int main(int argc, char** argv) {
             two << "PU " << x << "," << y << ";\r\nPD " << x + 200 << "," << y + 100 << ";\r\n";
         }
         two << "SP 0;\r\nNR;\r\n";
+        // The same strokes as one pen's run of "PA; PU; PD; PU;": two million
+        // instructions again.
+        std::ofstream run(data + "PENRUN.hpl", std::ios::binary);
+        run << "IN;\r\nIW 0,0,33640,23760;\r\nSP 1;\r\n";
+        for (long k = 0; k < 500000; ++k) {
+            long x = (k * 37) % 33000, y = (k * 53) % 23000;
+            run << "PA;\r\nPU " << x << "," << y << ";\r\nPD " << x + 200 << "," << y + 100 << ";\r\nPU;\r\n";
+        }
+        run << "SP 0;\r\nNR;\r\n";
     }
     const std::string hp2xx = "hp2xx";
     const int rounds = 7;
@@ -115,6 +125,12 @@ int main(int argc, char** argv) {
         !compare({(bin / "hpglp").string(), "-o", "TWOMILL.pdf", "TWOMILL.hpl"},
                  {hp2xx, "-q", "-m", "eps", "-f", "peer.eps", "TWOMILL.hpl"}, data, 1, pdfTwo))
         return fail("a converter or hp2xx failed on TWOMILL.hpl");
+    Measured jwcRun, dxfRun;
+    if (!compare({(bin / "sorvak").string(), "PENRUN.hpl"}, {hp2xx, "-q", "-m", "dxf", "-f", "peer.dxf", "PENRUN.hpl"},
+                 data, 1, jwcRun) ||
+        !compare({(bin / "tavkdxf").string(), "PENRUN.hpl"}, {hp2xx, "-q", "-m", "dxf", "-f", "peer.dxf", "PENRUN.hpl"},
+                 data, 1, dxfRun))
+        return fail("sorvak, tavkdxf or hp2xx failed on PENRUN.hpl");
     // Start-up and the end of a run alone: each converter on a plot of one
     // instruction, against hp2xx on the same.
     {
@@ -133,8 +149,8 @@ int main(int argc, char** argv) {
     // string area); its memory there is that of its refusal.
     Run refused = timed({(bin / "sorvak").string(), "MAXPROJ.hpl"}, data, {});
     const auto size = [&](const char* f) { return static_cast<double>(fs::file_size(data + f)) / 1048576.0; };
-    std::printf("outputs: plots LARGEJWC %.1f MB, MAXPROJ %.1f MB, TWOMILL %.1f MB of HP-GL; median of %d\n",
-                size("LARGEJWC.hpl"), size("MAXPROJ.hpl"), size("TWOMILL.hpl"), rounds);
+    std::printf("outputs: plots LARGEJWC %.1f MB, MAXPROJ %.1f MB, TWOMILL %.1f MB, PENRUN %.1f MB of HP-GL; median of %d\n",
+                size("LARGEJWC.hpl"), size("MAXPROJ.hpl"), size("TWOMILL.hpl"), size("PENRUN.hpl"), rounds);
     report("sorvak LARGEJWC -> JWC vs hp2xx -m dxf:", jwc, 0.3, 16);
     report("tavkdxf MAXPROJ -> DXF vs hp2xx -m dxf:", dxf, 0.5, 16);
     report("hpglp MAXPROJ -> PDF vs hp2xx -m eps:", pdf, 1.5, 16);
@@ -146,6 +162,8 @@ int main(int argc, char** argv) {
     report("sorvak TWOMILL -> JWC vs hp2xx -m dxf:", jwcTwo, 1, 64);
     report("tavkdxf TWOMILL -> DXF vs hp2xx -m dxf:", dxfTwo, 1, 64);
     report("hpglp TWOMILL -> PDF vs hp2xx -m eps:", pdfTwo, 1.5, 64);
+    report("sorvak PENRUN -> JWC vs hp2xx -m dxf:", jwcRun, 0, 64);
+    report("tavkdxf PENRUN -> DXF vs hp2xx -m dxf:", dxfRun, 0, 64);
     fs::remove_all(root);
     return 0;
 }
