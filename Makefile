@@ -1,4 +1,5 @@
-# Quick start: `make demo` and `make test`. Everything else is reached from here.
+# Quick start: `make demo`, `make check` (the unit tests, under a minute) and
+# `make test` (everything). Everything else is reached from here.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -11,9 +12,10 @@ PACKAGES = cmake make g++ pkg-config libgtest-dev libpng-dev tmux hp2xx clang \
            libclang-rt-14-dev python3 python3-ezdxf libcairo2-dev libfontconfig-dev \
            fonts-ipafont-gothic poppler-utils cups-client valgrind librsvg2-bin \
            dpkg-dev lintian mandoc man-db bash-completion gzip libsixel-bin \
-           locales libc-l10n x11-utils libreoffice-calc-nogui qpdf zlib1g-dev
+           locales libc-l10n x11-utils libreoffice-calc-nogui qpdf zlib1g-dev \
+           librecad xvfb xauth
 
-.PHONY: all deps build demo test test-release test-asan test-fuzz fuzz-build bench install package fuzz clean
+.PHONY: all deps build demo check renew-expectations test test-release test-asan test-fuzz fuzz-build bench install package fuzz clean
 
 all: build
 
@@ -46,6 +48,18 @@ build: $(BUILD)/CMakeCache.txt
 
 demo: deps build
 	@sh examples/demo.sh $(BUILD)
+
+# The inner loop: the unit tests alone (ctest label "unit"); `make test`
+# still runs everything.
+check: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L '^unit$$'
+
+# After a deliberate change of an output: the identity tests write this
+# build's outputs as their expectations (tests/data/*/identity/) instead of
+# comparing; `git diff` shows what changed. See docs/testing.md.
+renew-expectations: build
+	cmake --build $(BUILD) -j $(JOBS) --target gen_max_project
+	cd $(BUILD) && TAVIK_RENEW_EXPECTATIONS=1 ctest --output-on-failure -L '^identity$$'
 
 # The benchmarks are built (not run) too, so that none can rot unnoticed.
 test-release: deps build
@@ -87,9 +101,10 @@ test-fuzz: fuzz-build
 
 test: test-release test-fuzz test-asan
 
+# BENCH_BIN=/usr/local/bin times the installed converters instead.
 bench: deps build
 	cmake --build $(BUILD) -j $(JOBS) --target bench_all
-	@sh bench/run.sh $(BUILD)
+	@BENCH_BIN=$(BENCH_BIN) sh bench/run.sh $(BUILD)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

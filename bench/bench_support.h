@@ -60,6 +60,8 @@ struct Run {
     bool ok = false;
     double milliseconds = 0;
     long peakKilobytes = 0;
+    long minorFaults = 0;       // pages first touched
+    double cpuMilliseconds = 0;  // user and system time
 };
 
 // Runs argv in `directory` with the extra environment entries first, all
@@ -92,6 +94,9 @@ inline Run timed(const std::vector<std::string>& argv, const std::string& direct
     if (wait4(pid, &status, 0, &usage) != pid) return run;
     run.milliseconds = millisecondsSince(start);
     run.peakKilobytes = usage.ru_maxrss;
+    run.minorFaults = usage.ru_minflt;
+    run.cpuMilliseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }

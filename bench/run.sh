@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the benchmarks; each prints one line of results.
 # Usage: sh bench/run.sh BUILD_DIR
+# BENCH_BIN=DIR times the converters installed there instead of the built ones.
 set -e
 BUILD=${1:-build}
 BIN="$BUILD/bin"
@@ -20,7 +21,7 @@ BIN="$BUILD/bin"
 
 # The three converters against hp2xx on the same plots, as ratios, with their
 # peak memory: sorvak and tavkdxf against hp2xx -m dxf, hpglp against -m eps.
-"$BIN/outputs_bench"
+"$BIN/outputs_bench" ${BENCH_BIN:+"$BENCH_BIN"}
 
 # tavcsv export and import of the maximum project against cp of its files.
 "$BIN/csv_tables_bench"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -17,6 +16,10 @@ namespace tavik {
 // DXF
 
 namespace {
+
+// The labels' text style, named after a font with Kanji and kana that the
+// readers which take the style's name as a font name have.
+constexpr const char* kLabelStyle = "kst32b";
 
 // An angle taken into 0 <= a < 360.
 double normalisedDegrees(double a) {
@@ -367,10 +370,13 @@ const TablePieces& tablePieces() {
             w.group(6, "Continuous");
             w.integer(370, -3);
         });
-        // Labels use a Japanese TrueType font; "Standard" stays as every
-        // drawing has it.
+        // The labels' style: LibreCAD draws a text in the font its style
+        // is named after (one of its own stroke fonts; it does not read the
+        // font file), so the style is named after its Japanese font kst32b;
+        // readers that take the font file (AutoCAD and the Japanese CAD
+        // programs) get MS Gothic. "Standard" stays as every drawing has it.
         auto style = [](DxfWriter& w, const char* name) {
-            bool ours = std::string_view(name) == "TAVIK";
+            bool ours = std::string_view(name) == kLabelStyle;
             recordRest(w, kStyleTable, "AcDbTextStyleTableRecord");
             w.group(2, name);
             w.integer(70, 0);
@@ -392,7 +398,7 @@ const TablePieces& tablePieces() {
             w.group(0, "STYLE");
         });
         t.afterStyles = makePiece(0, [&](DxfWriter& w) {
-            style(w, "TAVIK");
+            style(w, kLabelStyle);
             w.group(0, "ENDTAB");
             tableStart(w, "VIEW", kViewTable, 0);
             w.group(0, "ENDTAB");
@@ -695,7 +701,7 @@ const HeaderPieces& headerPieces() {
             w.group(9, "$LTSCALE");
             w.real(40, 1.0);
             w.group(9, "$TEXTSTYLE");
-            w.group(7, "TAVIK");
+            w.group(7, kLabelStyle);
             w.group(9, "$CLAYER");
             w.group(8, "0");
             w.group(9, "$INSUNITS");
@@ -758,12 +764,17 @@ bool writeDxf(const HpglPlot& d, DxfOutput& output, DxfCounts* counts) {
     body.point(10, mm(extents.low.x), mm(extents.low.y));
     body.group(9, "$EXTMAX");
     body.point(10, mm(extents.high.x), mm(extents.high.y));
-    body.group(9, "$LIMMIN");
-    body.real(10, mm(limits.low.x));
-    body.real(20, mm(limits.low.y));
-    body.group(9, "$LIMMAX");
-    body.real(10, mm(limits.high.x));
-    body.real(20, mm(limits.high.y));
+    // The limits, then the paper (for readers that print the drawing on
+    // it): both the frame.
+    const std::pair<const char*, const char*> corners[] = {{"$LIMMIN", "$LIMMAX"}, {"$PLIMMIN", "$PLIMMAX"}};
+    for (const auto& [low, high] : corners) {
+        body.group(9, low);
+        body.real(10, mm(limits.low.x));
+        body.real(20, mm(limits.low.y));
+        body.group(9, high);
+        body.real(10, mm(limits.high.x));
+        body.real(20, mm(limits.high.y));
+    }
     body.fixed(hp.toSeed);
     body.handle(5, seed);
     body.fixed(hp.end);
@@ -805,7 +816,7 @@ bool writeDxf(const HpglPlot& d, DxfOutput& output, DxfCounts* counts) {
         body.real(40, l.height / kPlotterUnitsPerMm);
         body.group(1, textValue(l.text));
         body.real(50, normalisedDegrees(l.angleDegrees));
-        body.group(7, "TAVIK");
+        body.group(7, kLabelStyle);
         body.group(100, "AcDbText");
         ++n.texts;
         body.flushIfFull();

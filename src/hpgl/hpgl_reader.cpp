@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -616,6 +617,13 @@ bool readHpglFile(const std::string& path, bool labelsSpanLines, HpglProgram& pr
         return false;
     }
     HpglCompiler c(labelsSpanLines);
+    // Room for the instruction list of the whole file at once (the plots
+    // tavik writes take about a word per four bytes), so that it is not
+    // copied each time it outgrows its room; the pages of it that are never
+    // written are never taken from memory.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        c.program.code.reserve(static_cast<std::size_t>(st.st_size) / 3 + 16);
     std::string buffer(1u << 18, '\0');
     while (true) {
         ssize_t n = ::read(fd, buffer.data(), buffer.size());

@@ -54,7 +54,7 @@ TEST_F(Destinations, DConvertsToDxfAndRemovesThePlotFile) {
               0)
         << e;
     EXPECT_NE(e.find("\naudit errors 0 fixes 0\n"), std::string::npos) << e.substr(0, 300);
-    EXPECT_NE(e.find("\nTEXT PEN1 340.500 294.500 5.000 0.000 TAVIK ○○処理分区　汚水管渠縦断図\n"), std::string::npos);
+    EXPECT_NE(e.find("\nTEXT PEN1 340.500 294.500 5.000 0.000 kst32b ○○処理分区　汚水管渠縦断図\n"), std::string::npos);
 }
 
 TEST_F(Destinations, AFailedDxfConversionKeepsThePlotFile) {

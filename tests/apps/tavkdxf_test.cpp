@@ -7,6 +7,8 @@
 
 #include "apps/e2e_support.h"
 #include "platform/sjis.h"
+#include "support/png_image.h"
+#include "support/render_compare.h"
 
 namespace {
 
@@ -79,7 +81,11 @@ TEST_F(Tavkdxf, TheSamplePlotReadsBackInEzdxf) {
     // "SP 4; PA; PU 16520,7954; CI 114;".
     EXPECT_TRUE(hasLine(e, "CIRCLE PEN4 413.000 198.850 2.850"));
     // The title, "PU 13620,11780;" with Kanji of "SI 0.5,0.56": 5 mm high.
-    EXPECT_TRUE(hasLine(e, "TEXT PEN1 340.500 294.500 5.000 0.000 TAVIK ○○処理分区　汚水管渠縦断図"));
+    EXPECT_TRUE(hasLine(e, "TEXT PEN1 340.500 294.500 5.000 0.000 kst32b ○○処理分区　汚水管渠縦断図"));
+    // The frame's paper (A1) and what is drawn; the labels' style.
+    EXPECT_TRUE(hasLine(e, "paper 0.000 0.000 841.000 594.000")) << e.substr(0, 400);
+    EXPECT_TRUE(hasLine(e, "drawn 45.000 30.000 754.902 300.100")) << e.substr(0, 400);
+    EXPECT_TRUE(hasLine(e, "style kst32b msgothic.ttc")) << e.substr(0, 400);
     // Layers PEN1.. with the pen number as colour.
     EXPECT_TRUE(hasLine(e, "layer PEN1 1"));
     EXPECT_TRUE(hasLine(e, "layer PEN4 4"));
@@ -95,7 +101,85 @@ TEST_F(Tavkdxf, TheSmallPlotWithItsLineTypes) {
     // Dashed: a period of 0.5 % of the frame diagonal (308.06 mm); chain 4.8 %.
     EXPECT_TRUE(hasLine(e, "LINE PEN3 DASHED 1.540 0.000 25.000 0.000 50.000")) << e;
     EXPECT_TRUE(hasLine(e, "LINE PEN1 DASHDOT 14.787 50.000 25.000 100.000 25.000")) << e;
-    EXPECT_TRUE(hasLine(e, "TEXT PEN4 200.625 25.625 5.000 90.000 TAVIK 漢1字")) << e;
+    EXPECT_TRUE(hasLine(e, "TEXT PEN4 200.625 25.625 5.000 90.000 kst32b 漢1字")) << e;
+}
+
+// LibreCAD, as a user prints a DXF with it (under Xvfb): on the frame's
+// paper, the whole drawing, and the labels' Kanji and kana drawn as such. A
+// reader without the font draws every such character as the same mark, so
+// two labels that differ in one Kanji or one kana would look the same.
+class TavkdxfInLibreCad : public Tavkdxf {
+protected:
+    void SetUp() override {
+        std::string out;
+        if (run("command -v librecad && command -v xvfb-run && command -v pdftoppm && command -v pdfinfo", out) != 0)
+            GTEST_SKIP() << "librecad, xvfb-run or poppler-utils is not installed: LibreCAD's reading is not tested";
+    }
+    // FILE.dxf printed by LibreCAD to FILE.pdf; the exit status.
+    int dxf2pdf(const std::string& stem) {
+        return run("cd " + shellQuoted(dir) + " && xvfb-run -a librecad dxf2pdf -o " + stem + ".pdf " + stem +
+                       ".dxf 2>&1",
+                   output);
+    }
+    tavik::test::PngImage render(const std::string& stem, int dpi) {
+        std::string out;
+        EXPECT_EQ(run("cd " + shellQuoted(dir) + " && pdftoppm -r " + std::to_string(dpi) + " -png -singlefile " +
+                          stem + ".pdf " + stem + " 2>&1",
+                      out),
+                  0)
+            << out;
+        tavik::test::PngImage image;
+        EXPECT_TRUE(tavik::test::readPng((dir / (stem + ".png")).string(), image)) << stem;
+        return image;
+    }
+};
+
+TEST_F(TavkdxfInLibreCad, PrintsTheSampleOnItsFramesPaperUncut) {
+    std::string log;
+    ASSERT_EQ(plotSampleInto(dir, log), 0) << log;
+    ASSERT_EQ(tavkdxf("SAMPLE.hpl"), 0) << output;
+    ASSERT_EQ(dxf2pdf("SAMPLE"), 0) << output;
+    std::string info;
+    ASSERT_EQ(run("pdfinfo " + shellQuoted(dir / "SAMPLE.pdf"), info), 0) << info;
+    // A1 landscape, 841 x 594 mm: 2383.9 x 1683.8 points.
+    double w = 0, h = 0;
+    const std::size_t at = info.find("Page size:");
+    ASSERT_NE(at, std::string::npos) << info;
+    ASSERT_EQ(std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h), 2) << info;
+    EXPECT_NEAR(w, 841 / 25.4 * 72, 1.5) << info;
+    EXPECT_NEAR(h, 594 / 25.4 * 72, 1.5) << info;
+    // The drawing spans 45 .. 755 mm of the 841: ink reaches both ends.
+    const tavik::test::PngImage page = render("SAMPLE", 10);
+    int left = page.width, right = -1;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.at(x, y)[0] < 200 || page.at(x, y)[1] < 200 || page.at(x, y)[2] < 200) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_LT(left, page.width * 0.08) << left << " of " << page.width;
+    EXPECT_GT(right, page.width * 0.87) << right << " of " << page.width;
+}
+
+TEST_F(TavkdxfInLibreCad, DrawsTheLabelsKanjiAndKana) {
+    // One label of four characters, big, on an A1 frame.
+    const auto plot = [&](const std::string& stem, const std::string& label) {
+        std::string hpgl = "IN;\r\nIW 0,0,33640,23760;\r\nSP 1;\r\nPA;\r\nPU 1000,1000;\r\nPD 30000,20000;\r\nPU;\r\n"
+                           "DI 100.0,0.0;\r\nPA;\r\nPU 2000,10000;\r\nCS0;CA101;DV0;\r\nSS;\r\nES 1.0,2.0;\r\n"
+                           "SI 1.0,2.0;\r\n";
+        for (std::size_t k = 0; k < label.size(); k += 2) hpgl += "LB" + label.substr(k, 2) + "\x03\r\n";
+        writeFile(dir / (stem + ".hpl"), hpgl + "PU;\r\nSP 0;\r\n");
+        ASSERT_EQ(tavkdxf(stem + ".hpl"), 0) << output;
+        ASSERT_EQ(dxf2pdf(stem), 0) << output;
+    };
+    plot("base", tavik::sjis("測点かな"));
+    plot("kanji", tavik::sjis("計画かな"));
+    plot("kana", tavik::sjis("測点カナ"));
+    const tavik::test::PngImage base = render("base", 30);
+    // Any pixel counts: only the labels differ.
+    const tavik::test::RenderTolerance exact{0, 0.0, 0};
+    EXPECT_NE(tavik::test::compareRenders(base, render("kanji", 30), exact), "") << "the Kanji are not drawn";
+    EXPECT_NE(tavik::test::compareRenders(base, render("kana", 30), exact), "") << "the kana are not drawn";
 }
 
 TEST_F(Tavkdxf, FailuresSayWhyAndLeaveNoFile) {

@@ -113,6 +113,17 @@ TEST_F(SmallPlot, DxfEntitiesInMillimetres) {
     EXPECT_EQ(x.substr(x.size() - 10), "  0\r\nEOF\r\n");
     EXPECT_NE(x.find("  9\r\n$EXTMAX\r\n 10\r\n209.375\r\n 20\r\n110.0\r\n 30\r\n0.0\r\n"), std::string::npos);
     EXPECT_NE(x.find("  9\r\n$LIMMAX\r\n 10\r\n250.0\r\n 20\r\n180.0\r\n"), std::string::npos);
+    // The frame's paper, for a reader that prints on it (LibreCAD takes its
+    // page from these).
+    EXPECT_NE(x.find("  9\r\n$PLIMMIN\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n"
+                     "  9\r\n$PLIMMAX\r\n 10\r\n250.0\r\n 20\r\n180.0\r\n"),
+              std::string::npos);
+    // The labels' style is named after a font with Kanji that LibreCAD has,
+    // its font file the one of the Japanese CAD programs.
+    EXPECT_NE(x.find("  9\r\n$TEXTSTYLE\r\n  7\r\nkst32b\r\n"), std::string::npos);
+    EXPECT_NE(x.find("  2\r\nkst32b\r\n 70\r\n0\r\n 40\r\n0.0\r\n 41\r\n1.0\r\n 50\r\n0.0\r\n 71\r\n0\r\n"
+                     " 42\r\n2.5\r\n  3\r\nmsgothic.ttc\r\n"),
+              std::string::npos);
     // One layer per pen, coloured with its number.
     for (const char* layer : {"  2\r\nPEN1\r\n 70\r\n0\r\n 62\r\n1\r\n", "  2\r\nPEN2\r\n 70\r\n0\r\n 62\r\n2\r\n",
                               "  2\r\nPEN3\r\n 70\r\n0\r\n 62\r\n3\r\n", "  2\r\nPEN4\r\n 70\r\n0\r\n 62\r\n4\r\n"})
@@ -136,7 +147,7 @@ TEST_F(SmallPlot, DxfEntitiesInMillimetres) {
     // DXF reader does not take them as codes.
     EXPECT_NE(x.find("  8\r\nPEN4\r\n100\r\nAcDbText\r\n 10\r\n200.625\r\n 20\r\n25.625\r\n 30\r\n0.0\r\n"
                      " 40\r\n5.0\r\n  1\r\n\x8a\xbf"
-                     "1\x8e\x9a\r\n 50\r\n90.0\r\n  7\r\nTAVIK\r\n100\r\nAcDbText\r\n"),
+                     "1\x8e\x9a\r\n 50\r\n90.0\r\n  7\r\nkst32b\r\n100\r\nAcDbText\r\n"),
               std::string::npos);
     EXPECT_NE(x.find(" 10\r\n200.625\r\n 20\r\n44.375\r\n 30\r\n0.0\r\n 40\r\n2.5\r\n  1\r\nA,^ %%%%%%\r\n 50\r\n0.0\r\n"),
               std::string::npos);

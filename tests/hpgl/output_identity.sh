@@ -1,21 +1,22 @@
 #!/bin/sh
-# The outputs of the three plot converters (sorvak, tavkdxf, hpglp) on the
-# bundled projects, the benchmark plots and a few hostile files, as SHA-256
-# sums, one line per output: "<sum>  <name>".
+# The outputs of the plot output and the three plot converters (sorvak,
+# tavkdxf, hpglp) on the bundled projects, the benchmark plots and a few
+# hostile files, made with the programs of this build into WORK/out:
 #
 #   sh output_identity.sh BIN SOURCE WORK
 #
 # BIN holds tavik, sorvak, tavkdxf, hpglp and gen_max_project; SOURCE is the
-# source tree; WORK an empty scratch directory (the outputs stay there).
+# source tree; WORK an empty scratch directory.
 #
-# tests/data/hpgl/identity/expected.sha256 is this script's output with the
-# converters of the build the reading rework started from (on the plots of
-# today's tavik: the general number form's single rounding changed the
-# maximum plot, and the sums were made again from it): every output must stay byte for
-# byte as it was (the PDFs by their page content: the text pdftotext reads
-# and the pixels pdftoppm renders, since a PDF carries its creation date).
-# The large plots are generated here, deterministically, so only their sums
-# can be kept; the small outputs are also kept whole beside the sums.
+# What depends only on our code is kept as it is: the plots (NAME.hpl), the
+# JWC and DXF files and what each converter printed (NAME.sorvak.txt,
+# NAME.tavkdxf.txt, NAME.hpglp.txt). Of each PDF, whose bytes carry a date
+# and whose pixels come from the installed cairo, poppler and fonts, the
+# words with their boxes as pdftotext reads them (NAME.pdf.words: "xMin yMin
+# xMax yMax word" in points, one a line, "page" before each page) and a
+# render by pdftoppm (NAME.pdf.png: 50 dpi for the bundled projects, 10 for
+# the maximum-size ones, 20 for the rest). output_identity_test.cpp
+# compares WORK/out with the expectations.
 set -eu
 BIN=$1
 SRC=$2
@@ -56,26 +57,34 @@ with open('twomillion.hpl', 'w', newline='') as f:
     f.write('SP 0;\r\nNR;\r\n')
 EOF
 
-sum() { sha256sum "$1" | sed "s|  .*|  $2|"; }
+OUT="$WORK/out"
+mkdir -p "$OUT"
 for f in SAMPLE OLDROAD MAXPROJ LARGEJWC truncated_label number_at_end only_semicolon repeated labelline twomillion; do
-    case $f in SAMPLE|OLDROAD|MAXPROJ|LARGEJWC) sum $f.hpl $f.hpl ;; esac
+    case $f in SAMPLE|OLDROAD|MAXPROJ|LARGEJWC) cp $f.hpl "$OUT/" ;; esac
     # sorvak: its lines and exit status, and the JWC when it wrote one.
     status=0
     TAVIK="$WORK/none" "$BIN/sorvak" $f.hpl >sorvak.out 2>&1 || status=$?
     echo "sorvak exit $status" >>sorvak.out
-    sed "s|$WORK|WORK|g" sorvak.out >$f.sorvak.txt
-    sum $f.sorvak.txt $f.sorvak.txt
-    [ -f $f.jwc ] && sum $f.jwc $f.jwc
+    sed "s|$WORK|WORK|g" sorvak.out >"$OUT/$f.sorvak.txt"
+    [ -f $f.jwc ] && cp $f.jwc "$OUT/"
     status=0
     "$BIN/tavkdxf" $f.hpl >tavkdxf.out 2>&1 || status=$?
     echo "tavkdxf exit $status" >>tavkdxf.out
-    sum tavkdxf.out $f.tavkdxf.txt
-    [ -f $f.dxf ] && sum $f.dxf $f.dxf
+    cp tavkdxf.out "$OUT/$f.tavkdxf.txt"
+    [ -f $f.dxf ] && cp $f.dxf "$OUT/"
     HOME="$WORK" "$BIN/hpglp" -o $f.pdf $f.hpl >hpglp.out 2>&1 || echo "hpglp exit $?" >>hpglp.out
-    sum hpglp.out $f.hpglp.txt
-    pdftotext $f.pdf $f.pdf.txt
-    sum $f.pdf.txt $f.pdf.txt
-    case $f in SAMPLE|OLDROAD) dpi=50 ;; *) dpi=20 ;; esac
-    pdftoppm -r $dpi -singlefile $f.pdf $f.render
-    sum $f.render.ppm "$f.pdf at $dpi dpi"
+    cp hpglp.out "$OUT/$f.hpglp.txt"
+    pdftotext -bbox $f.pdf $f.bbox.html 2>/dev/null
+    python3 - $f.bbox.html "$OUT/$f.pdf.words" <<'EOF'
+import html, re, sys
+text = open(sys.argv[1], encoding='utf-8').read()
+with open(sys.argv[2], 'w', encoding='utf-8', newline='\n') as out:
+    for page in re.split(r'<page ', text)[1:]:
+        out.write('page\n')
+        for m in re.finditer(r'<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">(.*?)</word>', page):
+            out.write('%.1f %.1f %.1f %.1f %s\n' % (float(m[1]), float(m[2]), float(m[3]), float(m[4]), html.unescape(m[5])))
+EOF
+    case $f in SAMPLE|OLDROAD) dpi=50 ;; MAXPROJ|LARGEJWC) dpi=10 ;; *) dpi=20 ;; esac
+    pdftoppm -r $dpi -png -singlefile $f.pdf $f.render
+    mv $f.render.png "$OUT/$f.pdf.png"
 done

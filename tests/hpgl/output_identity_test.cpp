@@ -1,37 +1,80 @@
-// The converters' outputs stay byte for byte what they were before the plot
-// was read once for all of them: output_identity.sh makes the JWC and DXF
-// files and the PDF pages (their text and their pixels) of the bundled
-// projects, the generated maximum-size plots and some hostile files with the
-// programs of this build, and its SHA-256 sums must be those in
-// data/hpgl/identity/expected.sha256, which the same script gave with the
-// programs of the build the rework started from. The large plots are made
-// here from the deterministic project generator, so only their sums are
-// kept; the small outputs are also compared whole.
+// The outputs of the plot output and the converters stay what they were:
+// output_identity.sh makes them with the programs of this build (the bundled
+// projects, the generated maximum-size plots, some hostile files), and each
+// is compared with its expectation in data/hpgl/identity/expected/, which the
+// same script gave with an earlier build (see docs/testing.md: these pin
+// earlier output, they are not worked out by hand).
+//
+// What depends only on our code must be the same bytes: the plots, the JWC
+// and DXF files, what the converters print. A PDF carries its date and its
+// pixels come from the installed cairo, poppler and fonts: its words must be
+// the same with their boxes within kBoxTolerance points, and its render the
+// same within the render tolerance (a channel within 48 of 255 of a pixel at
+// most one pixel away, at most 0.2 % of the pixels beyond it).
+//
+// TAVIK_RENEW_EXPECTATIONS=1 (make renew-expectations) writes this build's
+// outputs as the expectations instead.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
-#include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "apps/e2e_support.h"
+#include "support/expectations.h"
+#include "support/render_compare.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tavik::e2e;
+using namespace tavik::test;
 
-std::map<std::string, std::string> sums(const std::string& text) {
-    std::map<std::string, std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.size() > 66) out[line.substr(66)] = line.substr(0, 64);
+constexpr double kBoxTolerance = 1.0;
+
+bool endsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// A word list without its boxes: the words alone, one a line.
+std::string wordsOnly(const std::string& list) {
+    std::istringstream in(list);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        std::size_t at = 0;
+        for (int k = 0; k < 4 && line != "page"; ++k) at = line.find(' ', at) + 1;
+        out += line.substr(line == "page" ? 0 : at) + "\n";
+    }
     return out;
 }
 
-TEST(OutputIdentity, JwcDxfAndPdfPagesAreAsBefore) {
+// "" when the words are the same and each box within the tolerance.
+std::string compareWords(const std::string& expected, const std::string& actual) {
+    if (std::string d = firstDifference(wordsOnly(expected), wordsOnly(actual)); !d.empty())
+        return "the words differ (boxes left out): " + d;
+    std::istringstream a(expected), b(actual);
+    int lineNo = 0;
+    for (std::string was, now; std::getline(a, was) && std::getline(b, now);) {
+        ++lineNo;
+        if (was == "page") continue;
+        double p[4], q[4];
+        std::sscanf(was.c_str(), "%lf %lf %lf %lf", &p[0], &p[1], &p[2], &p[3]);
+        std::sscanf(now.c_str(), "%lf %lf %lf %lf", &q[0], &q[1], &q[2], &q[3]);
+        for (int k = 0; k < 4; ++k)
+            if (std::fabs(p[k] - q[k]) > kBoxTolerance)
+                return "line " + std::to_string(lineNo) + ": the box moved by more than " +
+                       std::to_string(kBoxTolerance) + " pt\n  - expected: " + shownLine(was) +
+                       "\n  + now:      " + shownLine(now) + "\n";
+    }
+    return "";
+}
+
+TEST(OutputIdentity, PlotsJwcDxfAndPdfPagesAreAsBefore) {
     const fs::path source(TAVIK_SOURCE_DIR);
-    const fs::path expectedDir = fs::path(TAVIK_TEST_DATA) / "hpgl" / "identity";
+    const fs::path expectedDir = fs::path(TAVIK_TEST_DATA) / "hpgl" / "identity" / "expected";
     Scratch scratch("identity");
     std::string output;
     ASSERT_EQ(run("sh " + shellQuoted(source / "tests" / "hpgl" / "output_identity.sh") + " " +
@@ -40,25 +83,51 @@ TEST(OutputIdentity, JwcDxfAndPdfPagesAreAsBefore) {
                   output),
               0)
         << output;
-    const auto now = sums(output);
-    const auto before = sums(readFile(expectedDir / "expected.sha256"));
-    ASSERT_GT(before.size(), 60u);
-    EXPECT_EQ(now.size(), before.size()) << output;
-    // The plot files come from the plot output, not from the converters: a
-    // different plot means the comparison below compares other inputs.
-    for (const char* plot : {"SAMPLE.hpl", "OLDROAD.hpl", "MAXPROJ.hpl", "LARGEJWC.hpl"})
-        ASSERT_EQ(now.count(plot) ? now.at(plot) : "", before.at(plot)) << plot << " is not the plot it was";
-    for (const auto& [name, sum] : before) {
-        auto it = now.find(name);
-        EXPECT_TRUE(it != now.end() && it->second == sum) << name << " differs from the earlier build's";
+    const fs::path out = scratch.root / "out";
+    std::set<std::string> made, kept;
+    for (const auto& e : fs::directory_iterator(out)) made.insert(e.path().filename().string());
+    ASSERT_GT(made.size(), 60u) << output;
+    const bool renew = renewingExpectations();
+    if (renew) fs::remove_all(expectedDir);
+    for (const auto& e : fs::exists(expectedDir) ? fs::directory_iterator(expectedDir) : fs::directory_iterator()) {
+        std::string name = e.path().filename().string();
+        kept.insert(endsWith(name, ".blocks") ? name.substr(0, name.size() - 7) : name);
     }
-    // The small outputs whole, for a readable difference.
-    for (const char* name : {"SAMPLE.jwc", "SAMPLE.dxf", "SAMPLE.pdf.txt", "OLDROAD.jwc", "OLDROAD.dxf",
-                             "OLDROAD.pdf.txt", "truncated_label.jwc", "truncated_label.dxf",
-                             "truncated_label.sorvak.txt", "number_at_end.jwc", "number_at_end.dxf",
-                             "number_at_end.sorvak.txt", "only_semicolon.jwc", "only_semicolon.dxf",
-                             "only_semicolon.sorvak.txt"})
-        EXPECT_TRUE(readFile(scratch.root / "data" / name) == readFile(expectedDir / name)) << name;
+    // The plots come from the plot output, not from the converters: another
+    // plot means the comparisons below compare other inputs.
+    for (const char* plot : {"SAMPLE.hpl", "OLDROAD.hpl", "MAXPROJ.hpl", "LARGEJWC.hpl"}) {
+        if (renew) break;
+        ASSERT_EQ(compareWithExpected(expectedDir, plot, readFile(out / plot), false), "")
+            << plot << " is not the plot it was";
+    }
+    for (const std::string& name : made) {
+        const std::string bytes = readFile(out / name);
+        const bool binary = endsWith(name, ".jwc") || endsWith(name, ".png");
+        if (renew) {
+            if (endsWith(name, ".png") || endsWith(name, ".words")) {
+                fs::create_directories(expectedDir);
+                writeFile(expectedDir / name, bytes);
+            } else {
+                renewExpected(expectedDir, name, bytes, binary);
+            }
+            continue;
+        }
+        if (!kept.count(name)) {
+            ADD_FAILURE() << name << " is made now but has no expectation";
+            continue;
+        }
+        std::string difference;
+        if (endsWith(name, ".png")) difference = compareRenderFiles((expectedDir / name).string(), (out / name).string());
+        else if (endsWith(name, ".words")) difference = compareWords(readFile(expectedDir / name), bytes);
+        else difference = compareWithExpected(expectedDir, name, bytes, binary);
+        EXPECT_TRUE(difference.empty()) << name << " differs from the earlier build's:\n" << difference;
+    }
+    if (renew) {
+        std::printf("renewed the expectations of %zu outputs in %s\n", made.size(), expectedDir.string().c_str());
+        return;
+    }
+    for (const std::string& name : kept)
+        EXPECT_TRUE(made.count(name)) << name << " was made by the earlier build but is not made now";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 # Reads a DXF file with ezdxf and prints what a test compares: the file's
-# version and encoding, the audit's error and fix counts, the layers with
+# version and encoding, the audit's error and fix counts, the paper
+# ($PLIMMIN, $PLIMMAX) and what is drawn ($EXTMIN, $EXTMAX), the text
+# styles with their fonts, the layers with
 # their colours, then one line per model-space entity (numbers rounded to
 # three decimals, texts in UTF-8).
 import sys
@@ -18,6 +20,11 @@ def main(path):
     print("audit errors", len(auditor.errors), "fixes", len(auditor.fixes))
     for e in auditor.errors:
         print("audit error", e.message)
+    h = doc.header
+    print("paper", *(num(v) for v in (*h.get("$PLIMMIN", (0, 0))[:2], *h.get("$PLIMMAX", (0, 0))[:2])))
+    print("drawn", *(num(v) for v in (*h["$EXTMIN"][:2], *h["$EXTMAX"][:2])))
+    for style in doc.styles:
+        print("style", style.dxf.name, style.dxf.font)
     for layer in doc.layers:
         print("layer", layer.dxf.name, layer.dxf.color)
     for e in doc.modelspace():
