@@ -300,6 +300,10 @@ int editCurrentCell(GridState& g, int column, int row) {
             std::string text = shown;
             editTextField(g.c, text, column, row, 9, 6, 6, code, keys);
             if (text != shown) p.groundHeight(t, j) = static_cast<float>(numericPrefixValue(text));
+            // The text editor leaves what was typed on the screen as it was
+            // typed; the cell shows the stored height in the table's form.
+            setColour(g.c, 6, 0);
+            printClipped(g.c, row, column, cellText(p, g.tb, f, j));
         }
         return code;
     }
