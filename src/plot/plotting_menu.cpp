@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "console/help_page.h"
 #include "console/format_patterns.h"
 #include "hpgl/converter.h"
 #include "plot/hpgl_writer.h"
@@ -150,6 +151,7 @@ PlotMenuResult plottingMenu(Console& console, const WorkSettings& work, PlotMenu
         moveCursor(console, 1, 1);
         setCursor(console, true);
         printText(console, menuLine());
+        if (!menu.commandLineMode) setHelpTopicWithHint(console, "plotting");
         key = menu.commandLineMode ? trimmed(menu.commandLineKey) : waitKey(console);
         moveCursor(console, 1, 1);
         setCursor(console, false);
