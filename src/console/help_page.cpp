@@ -128,7 +128,7 @@ std::vector<std::string> helpPageLines(std::string_view directory, std::string_v
     }
     const HelpFile file = parseHelpFile(contents);
     const std::string* title = file.section("title");
-    lines.push_back(sjis(u8"ヘルプ ── ") + sjis(title ? std::string_view(*title) : screen));
+    lines.push_back(sjis(u8"ヘルプ：") + sjis(title ? std::string_view(*title) : screen));
     lines.push_back({});
     const std::string* text = field.empty() ? nullptr : file.section(field);
     if (!text) text = file.section("screen");
@@ -140,7 +140,7 @@ std::vector<std::string> helpPageLines(std::string_view directory, std::string_v
     }
     if (const std::string* keysText = file.section("keys"); keysText && !keysText->empty()) {
         lines.push_back({});
-        lines.push_back(sjis(u8"── この画面のキー ──"));
+        lines.push_back(sjis(u8"【この画面のキー】"));
         appendText(lines, *keysText);
     }
     return lines;

@@ -155,7 +155,7 @@ int editPointField(PointsPage& pg, int j, int field) {
     ProfileProject& p = pg.p;
     int code = 0;
     int row = j - kPointsPerPage * ((j - 1) / kPointsPerPage) + 2, column = kPointColumn[field];
-    setHelpTopic(c, "decorations", "point-" + std::to_string(field));
+    setHelpTopicWithHint(c, "decorations", "point-" + std::to_string(field));  // the page has no key line
     if (field == 1 && !numericKind(p, pg.s)) {
         editTextField(c, p.decorationTexts(pg.s, j), column, row, 19, 6, 6, code, keys);
     } else if (field == 1) {

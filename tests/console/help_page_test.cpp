@@ -136,7 +136,7 @@ TEST(HelpKey, MidEditThePageComesAndGoesAndTheTypingGoesOn) {
     while (page < watch.shots.size()) {
         std::string row1;
         for (const ScreenCell& cell : watch.shots[page].cells[0]) row1 += cell.byte;
-        if (toUtf8(row1).find(reinterpret_cast<const char*>(u8"ヘルプ ── データの表")) != std::string::npos) break;
+        if (toUtf8(row1).find(reinterpret_cast<const char*>(u8"ヘルプ：データの表")) != std::string::npos) break;
         ++page;
     }
     ASSERT_LT(page, watch.shots.size());
