@@ -16,17 +16,29 @@ std::string_view trimmedRight(std::string_view s) {
     return s;
 }
 
-// One Shift-JIS line cut into pieces of at most 80 columns, whole characters.
+// One Shift-JIS line cut into pieces of at most 80 columns, whole
+// characters, each piece ending after a blank or a Japanese comma, full stop
+// or closing bracket where one lies in its second half.
 void appendWrapped(std::vector<std::string>& out, std::string_view line) {
+    static const std::string breaksAfter = sjis(u8"、。，．）」");
     if (line.empty()) {
         out.emplace_back();
         return;
     }
     while (!line.empty()) {
-        std::string_view piece = sjisPrefix(line, kScreenColumns);
-        if (piece.empty()) piece = line.substr(0, 1);
-        out.emplace_back(piece);
-        line.remove_prefix(piece.size());
+        std::size_t end = 0, lastBreak = 0;
+        while (end < line.size()) {
+            std::size_t n = sjisCharLength(line, end);
+            if (end + n > static_cast<std::size_t>(kScreenColumns)) break;
+            std::string_view ch = line.substr(end, n);
+            end += n;
+            if (ch == " " || (n == 2 && breaksAfter.find(ch) != std::string::npos && breaksAfter.find(ch) % 2 == 0))
+                lastBreak = end;
+        }
+        if (end == 0) end = 1;  // a byte that is no whole character
+        if (end < line.size() && lastBreak > static_cast<std::size_t>(kScreenColumns / 2)) end = lastBreak;
+        out.emplace_back(line.substr(0, end));
+        line.remove_prefix(end);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,29 @@ TEST(HelpPages, SectionsCommentsAndAMissingFile) {
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[2], sjis(u8"この画面のヘルプのファイルが見つかりません。"));
     EXPECT_EQ(lines[3], "/nonexistent/grid.txt");
+}
+
+// A line longer than the screen is cut after a comma, full stop or blank in
+// its second half, else at 80 columns, never inside a character.
+TEST(HelpPages, LongLinesAreWrapped) {
+    const std::string dir = testing::TempDir() + "/help_wrap";
+    std::filesystem::create_directories(dir);
+    std::string error;
+    // 30 characters and a comma (62 columns), then 15 more: cut after the comma.
+    std::string first, second;
+    for (int k = 0; k < 30; ++k) first += sjis(u8"あ");
+    first += sjis(u8"、");
+    for (int k = 0; k < 15; ++k) second += sjis(u8"い");
+    const std::string noBreak(100, 'x');
+    ASSERT_TRUE(writeFileAtomically(dir + "/w.txt",
+                                    "[title]\nT\n[screen]\n" + toUtf8(first + second) + "\n" + noBreak + "\n", error))
+        << error;
+    std::vector<std::string> lines = helpPageLines(dir, "w", "");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[2], first);
+    EXPECT_EQ(lines[3], second);
+    EXPECT_EQ(lines[4], std::string(80, 'x'));
+    EXPECT_EQ(lines[5], std::string(20, 'x'));
 }
 
 TEST(HelpKey, CtrlGIsTheHelpKey) {
