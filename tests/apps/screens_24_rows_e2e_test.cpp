@@ -43,26 +43,21 @@ bool lastRowHas(const Tmux& t, const std::string& text) {
 TEST(ScreensAt24Rows, EveryScreenWithItsKeyLineAndTheGridsHelpPage) {
     if (!tmuxAvailable()) GTEST_FAIL() << "tmux is not installed";
     EditorSession session("rows24", 10, 24);
-    for (const char* f : {"SAMPLE.td", "SAMPLE.JG1", "SAMPLE.JG2", "SAMPLE.JG3", "SAMPLE.JK"})
-        fs::copy_file(fs::path(TAVIK_SOURCE_DIR) / "examples" / "data" / f, session.data / f);
+    session.copySample();
     const auto before = tavik::test::snapshot(session.data);
     Tmux& t = session.tmux;
     ASSERT_TRUE(session.start()) << t.screen();
 
-    // Started, not refused; the help key named on the last row.
-    ASSERT_TRUE(t.waitFor(u8"FULL PASS")) << t.screen();
+    // Started, not refused; the help key named on the last row of the
+    // start-up screen and the main menu, then SAMPLE opened.
     ASSERT_TRUE(t.waitFor(u8"f･10:実行")) << t.screen();
     EXPECT_TRUE(lastRowHas(t, u8s(u8"Ctrl-G : ヘルプ"))) << t.screen();
     t.keys("Enter");
     ASSERT_TRUE(t.waitFor(u8"作業選択")) << t.screen();
     EXPECT_TRUE(lastRowHas(t, u8s(u8"Ctrl-G : ヘルプ"))) << t.screen();
-    t.keys("Enter");
-    ASSERT_TRUE(t.waitFor(u8"データの読み込み")) << t.screen();
-    ASSERT_TRUE(t.waitFor(u8"SAMPLE")) << t.screen();
-    t.keys("Enter");
-    ASSERT_TRUE(t.waitFor(u8"読み込むデータ名はこれでいいですか･･･ SAMPLE ?")) << t.screen();
-    t.keys("y");
-
+    t.keys("Home");  // HOME CLR: back to the start-up screen, from where SAMPLE is opened
+    ASSERT_TRUE(t.waitFor(u8"FULL PASS")) << t.screen();
+    ASSERT_EQ(session.openSample(), "");
     // The settings screen: its last field row and the key line with the
     // keys' names under it.
     ASSERT_TRUE(t.waitFor(u8"管番号　　№       0.400")) << t.screen();

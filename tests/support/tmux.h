@@ -124,6 +124,30 @@ struct EditorSession {
         return tmux.start("cd " + shellQuoted(root) + " && TAVIK=" + shellQuoted(home) + " " + shellQuoted(binary()) +
                           "; echo $? > " + shellQuoted(rc) + "; sleep 60");
     }
+    // SAMPLE's five files copied from the examples into data/.
+    void copySample() const {
+        for (const char* f : {"SAMPLE.td", "SAMPLE.JG1", "SAMPLE.JG2", "SAMPLE.JG3", "SAMPLE.JK"})
+            std::filesystem::copy_file(std::filesystem::path(TAVIK_SOURCE_DIR) / "examples" / "data" / f, data / f);
+    }
+    // From the start-up screen through the main menu and the load dialog
+    // (Return on SAMPLE, y) to SAMPLE's settings screen. Empty when it got
+    // there, else what it waited for in vain and the screen it saw.
+    std::string openSample() {
+        const std::u8string_view steps[][2] = {
+            {u8"FULL PASS", u8"Enter"},
+            {u8"作業選択", u8"Enter"},
+            {u8"データの読み込み", u8""},
+            {u8"SAMPLE", u8"Enter"},
+            {u8"読み込むデータ名はこれでいいですか･･･ SAMPLE ?", u8"y"},
+            {u8"縦断図の設定", u8""},
+            {u8"縦断図作成data  :SAMPLE", u8""},
+        };
+        for (const auto& [wanted, key] : steps) {
+            if (!tmux.waitFor(wanted)) return "waited for " + std::string(wanted.begin(), wanted.end()) + ":\n" + tmux.screen();
+            if (!key.empty()) tmux.keys(std::string(key.begin(), key.end()));
+        }
+        return "";
+    }
     // Waits until the program has ended; its exit status as the shell wrote
     // it ("0\n"), empty when it did not end in time.
     std::string exitStatus() { return waitForLine(rc) ? readFile(rc) : std::string(); }
