@@ -74,6 +74,20 @@ void drawPage(Console& c, const std::vector<std::string>& lines, int first) {
     setColour(c, kWhite, kBlack);
 }
 
+constexpr int kHintColumn = 64;
+
+// The hint, or as many blanks, on the bottom row; the cursor and colours kept.
+void printHint(Console& c, bool shown) {
+    const std::string hint = sjis(u8"Ctrl-G : ヘルプ");
+    const int row = c.screen.row, column = c.screen.column, fg = c.screen.fg, bg = c.screen.bg;
+    setColour(c, kCyan, kBlack);
+    moveCursor(c, kScreenRows, kHintColumn);
+    if (shown) printText(c, hint);
+    else printBlanks(c, static_cast<int>(hint.size()));
+    setColour(c, fg, bg);
+    moveCursor(c, row, column);
+}
+
 }  // namespace
 
 const std::string& helpKey() { return keys::kHelpPage; }
@@ -85,13 +99,14 @@ void setHelpTopic(Console& c, std::string_view screen, std::string_view field) {
 
 void setHelpTopicWithHint(Console& c, std::string_view screen, std::string_view field) {
     setHelpTopic(c, screen, field);
-    if (!c.backend->interactive()) return;  // a batch run's output stays as it is
-    const int row = c.screen.row, column = c.screen.column, fg = c.screen.fg, bg = c.screen.bg;
-    setColour(c, kCyan, kBlack);
-    moveCursor(c, kScreenRows, 64);
-    printText(c, sjis(u8"Ctrl-G : ヘルプ"));
-    setColour(c, fg, bg);
-    moveCursor(c, row, column);
+    if (c.backend->interactive()) printHint(c, true);  // a batch run's output stays as it is
+}
+
+std::string waitKeyWithHelpHint(Console& c, std::string_view screen) {
+    setHelpTopicWithHint(c, screen);
+    std::string key = waitKey(c);
+    if (c.backend->interactive()) printHint(c, false);
+    return key;
 }
 
 const std::string* HelpFile::section(std::string_view name) const {

@@ -47,6 +47,11 @@ std::vector<std::string> helpPageLines(std::string_view directory, std::string_v
 // cursor and colours kept), for a screen that has no function-key line.
 void setHelpTopicWithHint(Console& console, std::string_view screen, std::string_view field = {});
 
+// waitKey with the hint of setHelpTopicWithHint shown only while it waits:
+// for a screen whose text runs on after the key (the plotting menu), so that
+// the hint is not carried up with it.
+std::string waitKeyWithHelpHint(Console& console, std::string_view screen);
+
 // Shows the page of the console's topic over the screen until Esc (or the
 // help key again), with ↑ ↓ and the roll keys for a page longer than the
 // screen, then puts back the screen, cursor and colours as they were.

@@ -151,8 +151,7 @@ PlotMenuResult plottingMenu(Console& console, const WorkSettings& work, PlotMenu
         moveCursor(console, 1, 1);
         setCursor(console, true);
         printText(console, menuLine());
-        if (!menu.commandLineMode) setHelpTopicWithHint(console, "plotting");
-        key = menu.commandLineMode ? trimmed(menu.commandLineKey) : waitKey(console);
+        key = menu.commandLineMode ? trimmed(menu.commandLineKey) : waitKeyWithHelpHint(console, "plotting");
         moveCursor(console, 1, 1);
         setCursor(console, false);
         printBlanks(console, 79);
