@@ -5,6 +5,7 @@
 #   share/tavik/home/                     the defaults a new home directory is made from
 #   share/tavik/examples/                 the example projects
 #   share/tavik/templates/                the templates new projects start from
+#   share/tavik/help/                     the help pages (examples/help/)
 #   share/doc/tavik/                      README, the guide, copyright, changelog
 # The installed tavik finds share/tavik/home from its own executable
 # (../share/tavik/home beside bin/), so any PREFIX and an unpacked package work.
@@ -96,3 +97,18 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
+
+# The help pages: installed, and copied into the build tree's own
+# share/tavik/help, where tavik finds them the same way (../share beside bin/).
+file(GLOB help_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/help/*.txt)
+install(FILES ${help_pages} DESTINATION ${TAVIK_DATA_DIR}/help)
+set(help_outputs)
+foreach(page ${help_pages})
+  get_filename_component(name ${page} NAME)
+  set(out ${CMAKE_BINARY_DIR}/share/tavik/help/${name})
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy ${page} ${out}
+    DEPENDS ${page} VERBATIM)
+  list(APPEND help_outputs ${out})
+endforeach()
+add_custom_target(tavik_help_pages ALL DEPENDS ${help_outputs})

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/help_page.h"
 #include "platform/sjis.h"
 
 namespace tavik {
@@ -203,8 +204,12 @@ std::string readKeyNow(Console& c) {
 }
 
 std::string waitKey(Console& c) {
-    c.backend->present(c.screen);
-    return c.backend->readKey(true);
+    for (;;) {
+        c.backend->present(c.screen);
+        std::string key = c.backend->readKey(true);
+        if (key != keys::kHelpPage) return key;
+        showHelpPage(c);
+    }
 }
 
 void discardPendingKeys(Console& c) {

@@ -30,6 +30,9 @@ inline const std::string kInsert = special(82);
 inline const std::string kDelete = special(83);
 inline const std::string kAltSelect = special(147);
 inline const std::string kAltCancel = special(154);
+// The help key (Ctrl-G on a terminal): opens the help page of the screen in
+// use wherever a screen waits for a key (see console/help_page.h).
+inline const std::string kHelpPage = special(240);
 // f1..f10 -> 0,59 .. 0,68
 inline std::string function(int n) { return special(static_cast<unsigned char>(58 + n)); }
 }  // namespace keys
@@ -47,6 +50,11 @@ struct Console {
     bool discardsText;        // true: nothing printed is shown, text made only to print may be skipped
     // Labels of f1..f10 for the editors' key line (index 0 unused).
     std::array<std::string, 11> functionKeyLabels{};
+    // The help page the help key opens: the folder of the help files (empty:
+    // none installed), the screen in use and the field under the cursor.
+    std::string helpDirectory;
+    std::string helpScreen;
+    std::string helpField;
 };
 
 void clearScreen(Console& c);
@@ -63,6 +71,8 @@ void printLine(Console& c, std::string_view sjisText = {});
 void printBlanks(Console& c, int n);
 int cursorRow(const Console& c);
 std::string readKeyNow(Console& c);
+// Waits for a key. The help key is not returned: it shows the help page of
+// the screen in use and the wait goes on when the page is left.
 std::string waitKey(Console& c);
 void discardPendingKeys(Console& c);
 void systemKeyLineOff(Console& c);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/help_page.h"
 #include "console/field_editor.h"
 #include "console/format_patterns.h"
 #include "editors/data_grid.h"
@@ -89,6 +90,7 @@ int editField(Console& c, ProfileProject& p, int b, int field, int row) {
     static const std::string keys = sjis(u8"rt↑↓←→1234");
     int code = 0;
     int column = kFieldColumn[field];
+    setHelpTopic(c, "bands", std::to_string(std::min(field, 7)));
     if (field <= 2) {
         double v = editorValue(p.bandGeometry(field, b));
         editNumberField(c, v, column, row, 6, 3, 3, 6, code, keys);

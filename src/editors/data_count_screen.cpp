@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/help_page.h"
 #include "console/field_editor.h"
 #include "console/format_patterns.h"
 #include "editors/data_editors.h"
@@ -166,6 +167,7 @@ Next penCountRow(CountScreen& s) {
         double value = p.penCountPairs(q);
         int code = 0;
         int column = 5 * (q - 2 * kTablesPerRow * window) - 4;
+        setHelpTopic(c, "counts", q % 2 == 1 ? "pen" : "count");
         editNumberField(c, value, column, 3, 4, 0, kMagenta, kYellow, code, sjis(u8"↓←→12340rt"));
         p.penCountPairs(q) = toInt16(value);
         if (q % 2 == 0) {
@@ -285,6 +287,7 @@ Next itemGrid(CountScreen& s) {
         int k = (x + 1) / 2;
         int code = 0;
         const std::string allowed = sjis(u8"↑↓←→12340rt");
+        setHelpTopic(c, "counts", line == 1 ? "kind" : line == 2 ? "place" : line == 3 ? "format" : "plan");
         if (line == 1) {
             int row = itemRowBase(k) + 6, column = itemColumn(k);
             double value = p.itemKind(k);

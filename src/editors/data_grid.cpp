@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/help_page.h"
 #include "console/field_editor.h"
 #include "console/format_patterns.h"
 #include "editors/key_bar.h"
@@ -288,6 +289,7 @@ int editCurrentCell(GridState& g, int column, int row) {
     int t = g.tb.t, f = currentItem(g), j = currentRow(g);
     int code = 0;
     const std::string& keys = gridKeys();
+    setHelpTopic(g.c, "grid", t != 0 ? (f == 1 ? "distance" : "height") : isTextItem(p, f) ? "text" : "number");
     if (t != 0) {
         if (f == 1) {
             double v = editorValue(p.groundDistance(t, j));
@@ -300,6 +302,10 @@ int editCurrentCell(GridState& g, int column, int row) {
             std::string text = shown;
             editTextField(g.c, text, column, row, 9, 6, 6, code, keys);
             if (text != shown) p.groundHeight(t, j) = static_cast<float>(numericPrefixValue(text));
+            // The text editor leaves what was typed on the screen as it was
+            // typed; the cell shows the stored height in the table's form.
+            setColour(g.c, 6, 0);
+            printClipped(g.c, row, column, cellText(p, g.tb, f, j));
         }
         return code;
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/help_page.h"
 #include "console/field_editor.h"
 #include "console/format_patterns.h"
 #include "editors/data_grid.h"
@@ -70,6 +71,7 @@ int editDecorationField(Console& c, ProfileProject& p, int s, int field) {
     static const std::string keys = sjis(u8"←→↑↓12340");
     int code = 0;
     int row = s + 2, column = kDecorationColumn[field];
+    setHelpTopic(c, "decorations", std::to_string(field));
     if (field <= 4) {
         double v = editorValue(p.decorations(field, s));
         editNumberField(c, v, column, row, 3, 0, 3, 6, code, keys);
@@ -153,6 +155,7 @@ int editPointField(PointsPage& pg, int j, int field) {
     ProfileProject& p = pg.p;
     int code = 0;
     int row = j - kPointsPerPage * ((j - 1) / kPointsPerPage) + 2, column = kPointColumn[field];
+    setHelpTopicWithHint(c, "decorations", "point-" + std::to_string(field));  // the page has no key line
     if (field == 1 && !numericKind(p, pg.s)) {
         editTextField(c, p.decorationTexts(pg.s, j), column, row, 19, 6, 6, code, keys);
     } else if (field == 1) {

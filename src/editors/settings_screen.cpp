@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/help_page.h"
 #include "console/field_editor.h"
 #include "console/format_patterns.h"
 #include "editors/band_items_screen.h"
@@ -82,6 +83,7 @@ void editCell(Console& c, ProfileProject& p, int column, int line, int& code) {
     double value = fieldValue(p.settings(column, line));
     int width = line <= 2 ? 3 : 10;
     int decimals = line <= 2 ? 0 : 3;
+    setHelpTopic(c, "settings", std::to_string(line) + "-" + std::to_string(column));
     editNumberField(c, value, cellColumn(column), cellRow(line), width, decimals, kMagenta, kYellow, code,
                     sjis(u8"rt↑↓←→1234890"));
     p.settings(column, line) = static_cast<float>(value);

@@ -30,6 +30,9 @@ bool forcedInlineImageProtocol(InlineImageProtocol& protocol);
 struct ImageSupport {
     InlineImageProtocol protocol = InlineImageProtocol::None;
     int cellWidth = 0, cellHeight = 0;
+    // The rows of the text screen the terminal shows (25, or 24 on a
+    // terminal of 24 rows).
+    int screenRows = 25;
 };
 
 // What the terminal said about itself. Cell sizes are in pixels, 0: unknown.

@@ -212,6 +212,7 @@ Step decodeOne(const KeyDecoder& d, std::string_view s) {
     }
     if (b == '\r' || b == '\n') return key(1, "\r");
     if (b == 0x08 || b == 0x7F) return key(1, "\b");
+    if (b == 0x07) return key(1, std::string("\0\xF0", 2));  // Ctrl-G: the help key
     if (b < 0x20) return drop(1);  // other control characters are not keys
     if (b < 0x7F) return key(1, std::string(1, static_cast<char>(b)));
     return d.sjisInput ? sjisCharacter(s) : utf8Character(s);

@@ -194,9 +194,13 @@ bool isTrailAt(const std::array<ScreenCell, kScreenColumns>& row, int c) {
 
 }  // namespace
 
+std::string tooSmallText(int columns, int rows) {
+    return sjis(u8"tavik の画面には 80 x 24 以上の端末が要ります（今は ") + std::to_string(columns) + " x " +
+           std::to_string(rows) + sjis(u8"）。端末を広げてください。");
+}
+
 std::string tooSmallNotice(int columns, int rows, bool sjisOutput) {
-    const std::string text = sjis(u8"tavik の画面には 80 x 25 以上の端末が要ります（今は ") + std::to_string(columns) +
-                             " x " + std::to_string(rows) + sjis(u8"）。端末を広げてください。");
+    const std::string text = tooSmallText(columns, rows);
     const int width = std::max(columns, 1);
     std::string out = "\x1b[0;37;40m\x1b[2J";
     int row = 0;
@@ -229,7 +233,35 @@ int ansiColour(int code) {
     return map[code & 7];
 }
 
-std::string renderScreen(const ScreenModel& model, TerminalView& view, bool sjisOutput) {
+int rowHiddenAt24(const ScreenModel& model) {
+    auto blank = [&](int row) {
+        for (const ScreenCell& cell : model.cells[row - 1])
+            if (cell.byte != ' ' || cell.bg != 0 || cell.trail) return false;
+        return true;
+    };
+    const int cursor = std::clamp(model.row, 1, kScreenRows);
+    // A row the screen leaves free, the lowest first, so that as little as
+    // possible moves; never the one the cursor stands on.
+    for (int row = kScreenRows; row >= 1; --row)
+        if (row != cursor && blank(row)) return row;
+    // A screen that fills every row: its text scrolled up by one, as a
+    // terminal does with text that runs on, unless the cursor is at the top.
+    return cursor == 1 ? kScreenRows : 1;
+}
+
+ScreenModel shownRows(const ScreenModel& model, int terminalRows) {
+    if (terminalRows >= kScreenRows) return model;
+    ScreenModel shown = model;
+    const int hidden = rowHiddenAt24(model);
+    for (int row = hidden; row < kScreenRows; ++row) shown.cells[row - 1] = model.cells[row];
+    shown.cells[kScreenRows - 1] = {};
+    if (model.row > hidden) shown.row = model.row - 1;
+    return shown;
+}
+
+std::string renderScreen(const ScreenModel& wholeModel, TerminalView& view, bool sjisOutput, int terminalRows) {
+    const int rows = std::clamp(terminalRows, kScreenRows - 1, kScreenRows);
+    const ScreenModel model = shownRows(wholeModel, rows);
     std::string out;
     int atRow = 0, atColumn = 0;
     bool full = !view.valid;
@@ -238,7 +270,7 @@ std::string renderScreen(const ScreenModel& model, TerminalView& view, bool sjis
         view.fg = 7;
         view.bg = 0;
     }
-    for (int r = 0; r < kScreenRows; ++r) {
+    for (int r = 0; r < rows; ++r) {
         bool needPosition = true;
         const auto& now = model.cells[r];
         auto& shown = view.cells[r];
@@ -319,7 +351,7 @@ std::string renderScreen(const ScreenModel& model, TerminalView& view, bool sjis
         }
     }
     view.valid = true;
-    int row = std::clamp(model.row, 1, kScreenRows);
+    int row = std::clamp(model.row, 1, rows);
     int column = std::clamp(model.column, 1, kScreenColumns);
     int visible = model.cursorVisible ? 1 : 0;
     int shape = model.cursorStart >= 12 ? 4 : 2;  // steady underline or steady block
@@ -355,12 +387,15 @@ TerminalConsole::~TerminalConsole() { stop(); }
 
 bool TerminalConsole::available(int inFd, int outFd) { return ::isatty(inFd) == 1 && ::isatty(outFd) == 1; }
 
-bool TerminalConsole::sizeFits() const {
+int TerminalConsole::rowsShown() const {
     winsize ws{};
-    if (::ioctl(out_, TIOCGWINSZ, &ws) != 0) return true;
-    if (ws.ws_row == 0 && ws.ws_col == 0) return true;  // size unknown: assume it fits
-    return ws.ws_row >= kScreenRows && ws.ws_col >= kScreenColumns;
+    if (::ioctl(out_, TIOCGWINSZ, &ws) != 0) return kScreenRows;
+    if (ws.ws_row == 0 && ws.ws_col == 0) return kScreenRows;  // size unknown: assume it fits
+    if (ws.ws_col < kScreenColumns || ws.ws_row < kMinimumTerminalRows) return 0;
+    return std::min<int>(ws.ws_row, kScreenRows);
 }
+
+bool TerminalConsole::sizeFits() const { return rowsShown() > 0; }
 
 bool TerminalConsole::start(std::string& error) {
     if (running_) return true;
@@ -375,8 +410,7 @@ bool TerminalConsole::start(std::string& error) {
     if (!sizeFits()) {
         winsize ws{};
         ::ioctl(out_, TIOCGWINSZ, &ws);
-        error = "tavik needs a terminal of at least 80 x 25 (this one is " + std::to_string(ws.ws_col) + " x " +
-                std::to_string(ws.ws_row) + ")";
+        error = tooSmallText(ws.ws_col, ws.ws_row);
         return false;
     }
     termios saved{};
@@ -479,7 +513,7 @@ void TerminalConsole::redraw() {
         return;
     }
     tooSmallShown_ = false;
-    writeOut(renderScreen(lastModel_, view_, sjis_));
+    writeOut(renderScreen(lastModel_, view_, sjis_, rowsShown()));
     if (view_.cursorShape >= 0) g_terminal.cursorChanged = 1;
 }
 
@@ -491,6 +525,7 @@ void TerminalConsole::present(const ScreenModel& model) {
 ImageSupport TerminalConsole::imageSupport() {
     ImageSupport support;
     if (!running_) return support;
+    if (rowsShown() > 0) support.screenRows = rowsShown();
     const bool forced = forcedInlineImageProtocol(support.protocol);
     winsize ws{};
     if (::ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {

@@ -6,9 +6,10 @@
 // (stop() or the destructor), exit(), an uncaught exception, and the signals
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT (and the crash signals, before the
 // default action or a sanitizer's report). Ctrl-Z suspends with the terminal
-// restored and the screen is redrawn on return. A terminal smaller than
-// 80 x 25 is refused at start; one that shrinks while running shows a
-// one-line notice and takes no keys until it is large enough again.
+// restored and the screen is redrawn on return. A terminal of 24 rows shows
+// the 25-row model less one row (see rowHiddenAt24); one smaller than
+// 80 x 24 is refused at start, and one that shrinks below that while running
+// shows a one-line notice and takes no keys until it is large enough again.
 #pragma once
 
 #include <array>
@@ -34,15 +35,32 @@ struct TerminalView {
     int cursorShape = -1;    // DECSCUSR value last sent
 };
 
+// The fewest rows a terminal may have: the model's 25 less the one row a
+// 24-row terminal leaves out.
+constexpr int kMinimumTerminalRows = kScreenRows - 1;
+
+// The row of the model (1-based) that a terminal of 24 rows does not show:
+// the lowest row the screen leaves free (all blanks on black) other than the
+// cursor's; where every row holds something, row 1 (the text scrolled up by
+// one, as text that runs on scrolls), or row 25 while the cursor is on row 1.
+// The rows below the one left out are shown one row higher.
+int rowHiddenAt24(const ScreenModel& model);
+
 // The bytes that bring a terminal showing `view` to `model`; `view` is updated.
 // Every run of changed cells is positioned explicitly, and so is the cell
 // after every double-byte character, so that a glyph the terminal draws at
 // another width can never shift the rest of a row. Nothing is sent when
 // nothing changed. Characters are sent as UTF-8, or with `sjisOutput` as
 // the Shift-JIS bytes they are (a terminal under a Shift-JIS locale).
-std::string renderScreen(const ScreenModel& model, TerminalView& view, bool sjisOutput = false);
+// `terminalRows` is 25 (or more: the rows below the model stay as they are)
+// or 24, where the model is shown without the row rowHiddenAt24 names.
+std::string renderScreen(const ScreenModel& model, TerminalView& view, bool sjisOutput = false,
+                         int terminalRows = kScreenRows);
 
-// The screen shown while the terminal is smaller than 80 x 25: the notice
+// The one line (Shift-JIS) that says the terminal is too small and how large it is.
+std::string tooSmallText(int columns, int rows);
+
+// The screen shown while the terminal is smaller than 80 x 24: the notice
 // (which names the size now) cleared to and wrapped to `columns`, on as many
 // of `rows` as it takes, in UTF-8 or (sjisOutput) Shift-JIS.
 std::string tooSmallNotice(int columns, int rows, bool sjisOutput = false);
@@ -109,6 +127,9 @@ public:
     int startQueryTimeoutMs = 150;
 
 private:
+    // The rows of the model the terminal shows: 25, 24 (one row left out),
+    // or 0 when it is smaller than 80 x 24.
+    int rowsShown() const;
     bool sizeFits() const;
     // Sends queries ending in Primary Device Attributes and reads the
     // answers until that one came or `timeoutMs` passed; other bytes are keys.

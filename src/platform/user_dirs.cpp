@@ -66,6 +66,20 @@ std::string installedDefaultsDirectory(std::string_view exeDir) {
 
 std::string installedDefaultsDirectory() { return installedDefaultsDirectory(executableDirectory()); }
 
+std::string installedHelpDirectory(std::string_view exeDir) {
+    if (exeDir.empty()) return "";
+    std::string internal;
+    if (!systemTextToInternal(exeDir, internal)) return "";
+    const std::string dir = withoutTrailingSeparators(internal) + "/../share/tavik/help";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(systemPath(dir), ec)) return "";
+    std::string plain = std::filesystem::path(systemPath(dir)).lexically_normal().string();
+    std::string result;
+    return systemTextToInternal(plain, result) ? withoutTrailingSeparators(result) : dir;
+}
+
+std::string installedHelpDirectory() { return installedHelpDirectory(executableDirectory()); }
+
 std::string perUserHomeDirectory() {
     const std::string config = userConfigDirectory();
     if (config.empty()) return "";

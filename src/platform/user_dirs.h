@@ -27,6 +27,12 @@ inline constexpr const char* kHomeFiles[] = {"waku.mem", "work.mem", "sorvak.ini
 std::string installedDefaultsDirectory();
 std::string installedDefaultsDirectory(std::string_view executableDirectory);
 
+// The folder of the help pages, found as the home defaults are: share/tavik/help
+// beside the executable's bin/ (the build tree has the same layout under its
+// top folder). Shift-JIS path without a trailing separator; "" when missing.
+std::string installedHelpDirectory();
+std::string installedHelpDirectory(std::string_view executableDirectory);
+
 // The per-user home directory, $XDG_CONFIG_HOME/tavik (~/.config/tavik by
 // default), Shift-JIS, without a trailing separator; "" when the user has no
 // home or its name has characters Shift-JIS cannot hold.

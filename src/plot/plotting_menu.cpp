@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "console/help_page.h"
 #include "console/format_patterns.h"
 #include "hpgl/converter.h"
 #include "plot/hpgl_writer.h"
@@ -164,7 +165,7 @@ PlotMenuResult plottingMenu(Console& console, const WorkSettings& work, PlotMenu
         moveCursor(console, 1, 1);
         setCursor(console, true);
         printText(console, menuLine());
-        key = menu.commandLineMode ? trimmed(menu.commandLineKey) : waitKey(console);
+        key = menu.commandLineMode ? trimmed(menu.commandLineKey) : waitKeyWithHelpHint(console, "plotting");
         moveCursor(console, 1, 1);
         setCursor(console, false);
         printBlanks(console, 79);

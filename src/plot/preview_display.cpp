@@ -1,5 +1,6 @@
 #include "plot/preview_display.h"
 
+#include <algorithm>
 #include <string>
 
 #include "console/console.h"
@@ -17,7 +18,8 @@ bool showPreview(Console& console, const Raster& preview, int firstRow) {
     const ImageSupport support = console.backend->imageSupport();
     if (support.protocol == InlineImageProtocol::None) return false;
     if (firstRow < 1) firstRow = 1;
-    const int rows = kLastPreviewRow - firstRow + 1;
+    // On a terminal of 24 rows the bottom row left free is its 24th.
+    const int rows = std::min(kLastPreviewRow, support.screenRows - 1) - firstRow + 1;
     if (rows < 4) return false;
     // A terminal that tells no cell size is taken to have the PC's 8 x 16
     // cells, in which 80 x 25 cells are 640 x 400 pixels.

@@ -10,7 +10,7 @@ struct Console;
 
 // The last screen row an inline preview may cover: nothing is drawn on the
 // bottom row, so that a terminal that moves its cursor below a sixel image
-// never scrolls the screen.
+// never scrolls the screen (on a terminal of 24 rows, one row less).
 constexpr int kLastPreviewRow = 24;
 
 // True when the console is an interactive terminal with an image protocol

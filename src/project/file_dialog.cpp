@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/help_page.h"
 #include "console/format_patterns.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
@@ -232,6 +233,7 @@ void loadDialog(Dialog& d, std::string& currentFileName, int& dialogCursor, bool
     printText(c, sjis(u8"   データの読み込み   "));
     colour(c, kRed);
     printLine(c, sjis(u8"   [CR]カーソルのデータを読み込む  [ESC]読み込まない"));
+    setHelpTopicWithHint(c, "load");
     int cursor = std::clamp(d.current != 0 ? d.current : 1, 1, d.count());
     drawPage(d);
     if (newProjectAsked) {
@@ -305,6 +307,7 @@ void saveDialog(Dialog& d, std::string& currentFileName, int& dialogCursor) {
     printText(c, sjis(u8"   データの記憶   "));
     colour(c, kRed);
     printLine(c, sjis(u8"   [CR]データを記録する　[ESC]記録しない　[A]-[Z]新規ファイル"));
+    setHelpTopicWithHint(c, "save");
     // A remembered position outside the list (files removed meanwhile) is
     // brought back into it, so that Return always names a listed file.
     int cursor = std::clamp(d.current != 0 ? d.current : 1, 1, d.count());

@@ -1,6 +1,7 @@
 #include "shell/main_menu.h"
 
 #include "console/console.h"
+#include "console/help_page.h"
 #include "console/format_patterns.h"
 #include "platform/sjis.h"
 #include "shell/shell_state.h"
@@ -45,6 +46,7 @@ MenuAction mainMenu(Console& c, ShellState& shell) {
     printAt(c, 16, 50, kWhite, kBlack, sjis(u8"HOME CLR :ドライブ変更"));
     printAt(c, 17, 50, kWhite, kBlack, sjis(u8"N   : 新規作成"));
     printAt(c, 18, 50, kWhite, kBlack, sjis(u8"以外:変更"));
+    setHelpTopicWithHint(c, "main_menu");
     discardPendingKeys(c);
     shell.menuChoice = 1;
     drawMenuItems(c, shell.menuChoice);

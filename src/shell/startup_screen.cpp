@@ -1,6 +1,7 @@
 #include "shell/startup_screen.h"
 
 #include "console/console.h"
+#include "console/help_page.h"
 #include "console/field_editor.h"
 #include "console/format_patterns.h"
 #include "platform/sjis.h"
@@ -72,6 +73,7 @@ bool startupSettingsScreen(Console& c, WorkSettings& s, const std::string& versi
     for (;;) {
         int rc = 0;
         std::string& value = *values[field - 1];
+        setHelpTopicWithHint(c, "startup", std::to_string(field));
         editTextField(c, value, kFieldColumn, 9 + field, kFieldWidth, kMagenta, kYellow, rc, allowed[field - 1]);
         value = trimBlanks(value);
         if (field == 1) value = dataDirectoryPrefix(value);

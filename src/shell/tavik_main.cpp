@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "console/console.h"
+#include "platform/user_dirs.h"
 #include "platform/plain_console.h"
 #include "platform/sjis.h"
 #include "platform/terminal_console.h"
@@ -176,6 +177,7 @@ int tavikMain(int argc, char** argv) {
         backend = std::make_unique<PlainConsole>(1);
     }
     Console console(*backend);
+    console.helpDirectory = installedHelpDirectory();
     int status = 0;
     std::string failure;
     // Hung up or terminated in a full-screen run: the edits not yet saved are

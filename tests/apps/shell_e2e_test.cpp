@@ -123,7 +123,7 @@ TEST(ShellEndToEnd, InTmuxCtrlZFgAndAWindowThatShrinks) {
     ASSERT_TRUE(t.waitFor("作業選択")) << t.screen();
 
     ASSERT_TRUE(t.resize(70, 20));
-    ASSERT_TRUE(t.waitFor("80 x 25 以上の端末が要ります（今は 70 x 20）")) << t.screen();
+    ASSERT_TRUE(t.waitFor("80 x 24 以上の端末が要ります（今は 70 x 20）")) << t.screen();
     ASSERT_TRUE(t.resize(80, 25));
     ASSERT_TRUE(t.waitFor("作業選択")) << t.screen();
     EXPECT_EQ(t.screen().find("広げてください"), std::string::npos) << t.screen();

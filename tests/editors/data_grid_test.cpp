@@ -451,6 +451,26 @@ TEST_F(GroundLine, FirstDrawAndTheHeightTypedAsText) {
     EXPECT_EQ(p.penCountPairs(4), 0);  // ground line 1 is another table
 }
 
+// A height typed as text is shown in the column's form once the edit ends,
+// like every other cell, and so when the line is opened again.
+TEST_F(GroundLine, ATypedHeightIsShownInTheColumnsForm) {
+    p.groundHeight(2, 3) = 11.8f;
+    p.viewStation(2) = 3;
+    press(keys::kRight);  // the height of point 3
+    type("12.6");
+    press(keys::kReturn);
+    press(keys::kEsc);
+    openGroundLineGrid(console, p, 2);
+    EXPECT_EQ(p.groundHeight(2, 3), 12.6f);
+    EXPECT_EQ(row(5), pad80("  3    60.000    12.600"));
+    EXPECT_EQ(cell(5, 22).fg, 6);
+    EXPECT_EQ(cell(5, 22).bg, 0);
+
+    press(keys::kEsc);
+    openGroundLineGrid(console, p, 2);
+    EXPECT_EQ(row(5), pad80("  3    60.000    12.600"));
+}
+
 TEST_F(GroundLine, AnUntouchedHeightKeepsItsExactValue) {
     p.groundHeight(2, 1) = 123.45678f;  // more digits than the typed form shows
     press(keys::kRight);

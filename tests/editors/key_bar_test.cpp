@@ -33,6 +33,10 @@ const BarCase kBarCases[] = {
      "    YYYYYY YYYYYY YYYYYY YYYYYY  111        111    111    1111   1111  YYYYYY"},
 };
 
+const std::string kKeyNamesRow = "      F1     F2     F3     F4     F5  " + toUtf8(sjis(u8"ﾍﾙﾌﾟ^G")) +
+                                 " F6     F7     F8     F9     F10";
+const std::string kKeyNamesMarks = "      77     77     77     77     77  555555 77     77     77     77     777";
+
 TEST(KeyBar, StatesMarkLabelsActiveOrDimmed) {
     for (const BarCase& bc : kBarCases) {
         HeadlessConsole backend;
@@ -41,10 +45,11 @@ TEST(KeyBar, StatesMarkLabelsActiveOrDimmed) {
         drawKeyBar(c, bc.state);
         EXPECT_EQ(rowText(c, 24), kDefaultRow) << bc.state;
         EXPECT_EQ(rowMarks(c, 24), bc.marks) << bc.state;
-        for (int row = 1; row <= 25; ++row) {
-            if (row != 24) {
-                EXPECT_EQ(rowText(c, row), "") << "row " << row;
-            }
+        // Under the bar the keyboard's name of each key, and the help key.
+        EXPECT_EQ(rowText(c, 25), kKeyNamesRow) << bc.state;
+        EXPECT_EQ(rowMarks(c, 25), kKeyNamesMarks) << bc.state;
+        for (int row = 1; row <= 23; ++row) {
+            EXPECT_EQ(rowText(c, row), "") << "row " << row;
         }
     }
 }

@@ -15,6 +15,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/sjis.h"
 #include "support/pty.h"
@@ -118,10 +119,68 @@ TEST_F(Render, CursorShapeAndVisibility) {
     EXPECT_EQ(renderScreen(model, view), "\x1b[?25l");
 }
 
+// --- A terminal of 24 rows ------------------------------------------------
+
+TEST_F(Render, TwentyFourRowsLeaveOutTheLowestFreeRow) {
+    struct Case {
+        const char* what;
+        std::vector<int> filled;  // rows holding text
+        int cursorRow;
+        int hidden;
+    };
+    std::vector<int> all;
+    for (int r = 1; r <= 25; ++r) all.push_back(r);
+    std::vector<int> allBut12 = all;
+    allBut12.erase(allBut12.begin() + 11);
+    const Case cases[] = {
+        {"a screen that leaves row 25 free", {1, 3, 22, 24}, 3, 25},
+        {"row 25 used, 23 free", {1, 22, 24, 25}, 22, 23},
+        {"the cursor on the only free row is not left out", {1, 2, 3}, 25, 24},
+        {"one free row in the middle", allBut12, 1, 12},
+        {"every row used: scrolled by one", all, 25, 1},
+        {"every row used, the cursor at the top", all, 1, 25},
+    };
+    for (const Case& c : cases) {
+        ScreenModel m;
+        for (int r : c.filled) m.cells[r - 1][0].byte = static_cast<char>('A' + (r - 1) % 26);
+        m.row = c.cursorRow;
+        EXPECT_EQ(rowHiddenAt24(m), c.hidden) << c.what;
+    }
+    // A field shown as a coloured blank is not free.
+    ScreenModel m;
+    m.cells[24][10].bg = 3;
+    EXPECT_EQ(rowHiddenAt24(m), 24);
+}
+
+TEST_F(Render, TwentyFourRowsDrawTheRowsBelowTheLeftOutOneHigher) {
+    // Rows 1..22 a table, 23 free, 24 the key bar, 25 a message; the cursor on 25.
+    for (int r = 1; r <= 22; ++r) put(r, 1, static_cast<char>('a' + r % 26));
+    put(24, 7, 'K', false, 0, 5);
+    put(25, 2, 'M');
+    model.row = 25;
+    model.column = 3;
+    model.cursorVisible = true;
+    TerminalView fresh;
+    std::string out = renderScreen(model, fresh, false, 24);
+    EXPECT_NE(out.find("[22;1Hw"), std::string::npos);               // row 22 where it is
+    EXPECT_NE(out.find("[23;1H      [30;46mK"), std::string::npos);  // the key bar one row up
+    EXPECT_NE(out.find("[24;1H M"), std::string::npos);               // the message on the last row
+    EXPECT_EQ(out.find("[25;"), std::string::npos);
+    EXPECT_EQ(out.substr(out.size() - 13), "\x1b[24;3H\x1b[?25h");  // the cursor with its row
+    // Only what changed is sent afterwards, at the row it is shown on.
+    model.cells[24][1].byte = 'N';
+    EXPECT_EQ(renderScreen(model, fresh, false, 24), "[24;2HN");
+    // At 25 rows the same model is drawn as it stands.
+    TerminalView tall;
+    out = renderScreen(model, tall, false, 25);
+    EXPECT_NE(out.find("[25;1H N"), std::string::npos);
+    EXPECT_NE(out.find("[24;1H      [30;46mK"), std::string::npos);
+}
+
 // The notice for a small terminal: every row within the width, down to 20
 // columns, nothing of the text lost while rows remain.
 TEST(TooSmallNotice, WrapsToTheWidth) {
-    const std::string full = sjis(u8"tavik の画面には 80 x 25 以上の端末が要ります（今は ");
+    const std::string full = sjis(u8"tavik の画面には 80 x 24 以上の端末が要ります（今は ");
     for (int columns : {79, 60, 40, 21, 20}) {
         for (bool sjisOutput : {false, true}) {
             std::string out = tooSmallNotice(columns, 24, sjisOutput);
@@ -344,13 +403,76 @@ TEST_F(Pty, CursorStyleIsGivenBackAsItWas) {
 }
 
 TEST_F(Pty, TooSmallIsRefusedAndTheTerminalLeftAlone) {
-    open(79, 25);
+    struct Case {
+        unsigned short cols, rows;
+    };
+    for (Case c : {Case{79, 25}, Case{80, 23}, Case{79, 24}}) {
+        open(c.cols, c.rows);
+        TerminalConsole t(slave, slave, false);  // a UTF-8 terminal, whatever the locale
+        std::string error;
+        EXPECT_FALSE(t.start(error));
+        // One line, in the screen's language, with the size it found.
+        EXPECT_EQ(error, tooSmallText(c.cols, c.rows));
+        EXPECT_NE(error.find(sjis(u8"80 x 24 以上の端末が要ります（今は ") + std::to_string(c.cols) + " x " +
+                             std::to_string(c.rows) + sjis(u8"）")),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(drain(), "");
+        EXPECT_TRUE(settings().c_lflag & ICANON);
+        close(master);
+        close(slave);
+        master = slave = -1;
+    }
+}
+
+// 80 x 24, today's default: taken, and the screen shown less the row it
+// leaves free; a window that grows to 25 rows or shrinks back is drawn anew
+// for its size.
+TEST_F(Pty, TwentyFourRowsShowTheScreenAndFollowAResize) {
+    open(80, 24);
     TerminalConsole t(slave, slave, false);  // a UTF-8 terminal, whatever the locale
     std::string error;
-    EXPECT_FALSE(t.start(error));
-    EXPECT_NE(error.find("80 x 25"), std::string::npos) << error;
-    EXPECT_EQ(drain(), "");
-    EXPECT_TRUE(settings().c_lflag & ICANON);
+    ASSERT_TRUE(t.start(error)) << error;
+    drain();
+    ScreenModel m;
+    m.cells[0][0].byte = 'T';   // a title on row 1
+    m.cells[20][0].byte = 'E';  // the last row of a table
+    m.cells[23][5].byte = 'K';  // the key bar on row 24; rows 22, 23, 25 free
+    m.row = 21;
+    m.column = 2;
+    t.present(m);
+    std::string shown = drain();
+    EXPECT_NE(shown.find("[24;1H     K"), std::string::npos) << shown;  // the key bar, on the last row
+    EXPECT_EQ(shown.find("[25;"), std::string::npos) << shown;         // nothing below the window
+
+    // The key bar's row free, something on row 25 instead: row 23 goes.
+    m.cells[23][5].byte = ' ';
+    m.cells[24][3].byte = 'L';
+    t.present(m);
+    shown = drain();
+    EXPECT_NE(shown.find("[24;4HL"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("[25;"), std::string::npos) << shown;
+
+    winsize bigger{25, 80, 0, 0};
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &bigger), 0);
+    raise(SIGWINCH);
+    type("y");
+    EXPECT_EQ(t.readKey(true), "y");
+    shown = drain();
+    EXPECT_NE(shown.find("[2J"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[25;1H   L"), std::string::npos) << shown;  // every row where the model has it
+
+    winsize back{24, 80, 0, 0};
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &back), 0);
+    raise(SIGWINCH);
+    type("z");
+    EXPECT_EQ(t.readKey(true), "z");
+    shown = drain();
+    EXPECT_NE(shown.find("[2J"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[24;1H   L"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("[25;"), std::string::npos) << shown;
+    EXPECT_EQ(t.imageSupport().screenRows, 24);
+    t.stop();
 }
 
 TEST_F(Pty, EndedInputAnswersEscThenGivesUp) {
@@ -544,7 +666,7 @@ TEST_F(Pty, AWindowShrinkingAtRunTimeShowsTheMessageUntilItGrowsAgain) {
     // The notice in the screen's language, wrapped at the window's 70
     // columns by whole characters (the first row is 69 columns wide).
     EXPECT_EQ(drain(), "\x1b[0;37;40m\x1b[2J\x1b[1;1H" +
-                           toUtf8(sjis(u8"tavik の画面には 80 x 25 以上の端末が要ります（今は 70 x 20）。端末を")) +
+                           toUtf8(sjis(u8"tavik の画面には 80 x 24 以上の端末が要ります（今は 70 x 20）。端末を")) +
                            "\x1b[2;1H" + toUtf8(sjis(u8"広げてください。")));
     t.present(m);  // the program goes on drawing: nothing is sent meanwhile
     EXPECT_EQ(drain(), "");

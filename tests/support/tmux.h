@@ -27,9 +27,10 @@ struct TmuxOptions {
     bool quietCapture = false;        // capture-pane's error messages are dropped
     int waitTries = 100;              // waitFor looks this many times ...
     std::chrono::milliseconds waitStep{100};  // ... this far apart
+    int rows = 25;                    // the window's size
 };
 
-// A tmux server of its own, one 80 x 25 window; the server is killed when
+// A tmux server of its own, one window of 80 x `rows` (25 unless told); the server is killed when
 // the Tmux goes. The server, and so what runs in its window, has the locale
 // of run() (kTestLocale).
 struct Tmux {
@@ -50,7 +51,7 @@ struct Tmux {
 
     // Starts the window running `shellCommand`; whether tmux did.
     bool start(const std::string& shellCommand) {
-        return run(tmux + "new-session -d -x 80 -y 25 -s " + options.session + " " + shellQuoted(shellCommand) +
+        return run(tmux + "new-session -d -x 80 -y " + std::to_string(options.rows) + " -s " + options.session + " " + shellQuoted(shellCommand) +
                    (options.quietStart ? " 2>&1" : ""))
                    .status == 0;
     }
@@ -106,10 +107,10 @@ struct EditorSession {
     std::filesystem::path root = scratch.root, home = root / "home", data = root / "data", rc = root / "rc";
     Tmux tmux;
 
-    EditorSession(const std::string& name, int waitSeconds)
+    EditorSession(const std::string& name, int waitSeconds, int rows = 25)
         : scratch(name), tmux(TmuxOptions{.name = name, .session = "e2e", .utf8 = true, .quietStart = false,
                                           .quietCapture = true, .waitTries = waitSeconds * 40,
-                                          .waitStep = std::chrono::milliseconds(25)}) {
+                                          .waitStep = std::chrono::milliseconds(25), .rows = rows}) {
         std::filesystem::create_directories(home);
         std::filesystem::create_directories(data);
         writeFile(home / "waku.mem", " 0            0             16000         10000\r\n");
@@ -122,6 +123,30 @@ struct EditorSession {
     bool start() {
         return tmux.start("cd " + shellQuoted(root) + " && TAVIK=" + shellQuoted(home) + " " + shellQuoted(binary()) +
                           "; echo $? > " + shellQuoted(rc) + "; sleep 60");
+    }
+    // SAMPLE's five files copied from the examples into data/.
+    void copySample() const {
+        for (const char* f : {"SAMPLE.td", "SAMPLE.JG1", "SAMPLE.JG2", "SAMPLE.JG3", "SAMPLE.JK"})
+            std::filesystem::copy_file(std::filesystem::path(TAVIK_SOURCE_DIR) / "examples" / "data" / f, data / f);
+    }
+    // From the start-up screen through the main menu and the load dialog
+    // (Return on SAMPLE, y) to SAMPLE's settings screen. Empty when it got
+    // there, else what it waited for in vain and the screen it saw.
+    std::string openSample() {
+        const std::u8string_view steps[][2] = {
+            {u8"FULL PASS", u8"Enter"},
+            {u8"作業選択", u8"Enter"},
+            {u8"データの読み込み", u8""},
+            {u8"SAMPLE", u8"Enter"},
+            {u8"読み込むデータ名はこれでいいですか･･･ SAMPLE ?", u8"y"},
+            {u8"縦断図の設定", u8""},
+            {u8"縦断図作成data  :SAMPLE", u8""},
+        };
+        for (const auto& [wanted, key] : steps) {
+            if (!tmux.waitFor(wanted)) return "waited for " + std::string(wanted.begin(), wanted.end()) + ":\n" + tmux.screen();
+            if (!key.empty()) tmux.keys(std::string(key.begin(), key.end()));
+        }
+        return "";
     }
     // Waits until the program has ended; its exit status as the shell wrote
     // it ("0\n"), empty when it did not end in time.
