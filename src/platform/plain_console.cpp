@@ -69,6 +69,16 @@ std::string systemErrorText(int err) {
 
 PlainConsole::PlainConsole(int outFd, bool sjisOutput) : out_(outFd), sjis_(sjisOutput) {}
 
+PlainConsole::PlainConsole(int outFd, bool sjisOutput, bool quiet) : out_(outFd), sjis_(sjisOutput), quiet_(quiet) {}
+
+void PlainConsole::noticePrinted(std::string_view line) {
+    const bool quiet = quiet_;
+    quiet_ = false;
+    endLine(false);
+    textPrinted(line, true);
+    quiet_ = quiet;
+}
+
 PlainConsole::~PlainConsole() { flush(); }
 
 void PlainConsole::flush() {
@@ -79,6 +89,7 @@ void PlainConsole::flush() {
 }
 
 void PlainConsole::blanksPrinted(std::string_view blanks) {
+    if (quiet_) return;
     if (line_.empty()) pending_.append(blanks);
     else line_.append(blanks);
     lineStarted_ = true;
@@ -95,6 +106,7 @@ std::string PlainConsole::readKey(bool wait) {
 }
 
 void PlainConsole::textPrinted(std::string_view text, bool lineEnd) {
+    if (quiet_) return;
     for (std::size_t i = 0; i < text.size();) {
         // Everything up to the next possible line end in one piece (CR and LF
         // are never the second byte of a double-byte character).

@@ -97,6 +97,44 @@ std::string userConfigDirectory() {
     return (home == "/" ? "" : home) + "/.config";
 }
 
+std::string userCacheDirectory() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        std::string home;
+        if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
+            home = h;
+        } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
+            home = pw->pw_dir;
+        }
+        if (home.empty()) return "";
+        home = withoutTrailingSeparators(home);
+        base = (home == "/" ? "" : home) + "/.cache";
+    }
+    std::string internal;
+    if (!systemTextToInternal(withoutTrailingSeparators(base) + "/tavik", internal)) return "";
+    return internal + "/";
+}
+
+std::string absolutePath(std::string_view path) {
+    std::string native = nativePath(path);
+    if (!native.empty() && native[0] == '/') return native;
+    std::error_code ec;
+    std::filesystem::path cwd = std::filesystem::current_path(ec);
+    std::string internal;
+    if (ec || !systemTextToInternal(cwd.string(), internal)) return native;
+    if (internal.empty() || internal.back() != '/') internal += '/';
+    while (native.rfind("./", 0) == 0) native.erase(0, 2);
+    return internal + native;
+}
+
+bool directoryWritable(std::string_view directory) {
+    std::string dir = systemPath(nativePath(directory));
+    if (dir.empty()) dir = ".";
+    return ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
 bool createFileIfMissing(std::string_view path, std::string_view contents, bool& existed, std::string& error) {
     existed = fileExistsNoCase(path) || !findPathNoCase(path).empty();
     if (existed) return true;

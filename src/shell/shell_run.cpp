@@ -98,11 +98,12 @@ bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfilePr
         releaseFileLock(shell.editLock);
         // The project stays as it was. The editors are not entered: a save
         // from there could overwrite the file that could not be read.
-        printLine(c, message);
         if (isBatchRun(shell)) {
+            printNotice(c, message);
             exitStatus = 1;
             return false;
         }
+        printLine(c, message);
         printText(c, "Hit any key !!");
         waitKey(c);
         return true;

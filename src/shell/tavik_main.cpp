@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "console/console.h"
 #include "platform/plain_console.h"
@@ -62,6 +63,8 @@ void printHelp() {
         "holding WAKU.MEM: the current one, then those listed in TAVIK (; or :\n"
         "separated), then those in PATH.\n"
         "\n"
+        "  --quiet      batch: print only the files written, warnings and errors\n"
+        "               (not the labels echoed while plotting)\n"
         "  --help       this text\n"
         "  --version    the version\n");
     printInstalledHelp();
@@ -118,6 +121,20 @@ int tavikMain(int argc, char** argv) {
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "--init") == 0) return initCommand(argc, argv);
+    // --quiet: a batch run prints only what it wrote, warnings and errors.
+    bool quiet = false;
+    std::vector<char*> args(argv, argv + argc);
+    for (std::size_t i = 1; i < args.size();) {
+        if (std::strcmp(args[i], "--quiet") == 0) {
+            quiet = true;
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     ProfileProject project;
     resetForStartup(project);
     ShellState shell;
@@ -151,7 +168,7 @@ int tavikMain(int argc, char** argv) {
         }
         backend = std::move(terminal);
     } else {
-        backend = std::make_unique<PlainConsole>(1);
+        backend = std::make_unique<PlainConsole>(1, localeUsesShiftJis(), quiet && batch);
     }
     Console console(*backend);
     int status = 0;
