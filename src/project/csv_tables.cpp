@@ -747,12 +747,24 @@ bool readStationTable(StagedTable& staged, const ProfileProject& before, CsvText
     std::vector<PreparedPattern> patterns;
     for (int i = 1; i <= items; ++i) patterns.push_back(preparePattern(before.itemFormat(i)));
 
+    // A station is named by its first text item.
+    int nameItem = 0;
+    for (int i = 1; i <= items && nameItem == 0; ++i)
+        if (before.itemKind(i) == 0) nameItem = i;
+    auto oldName = [&](int s) {
+        return nameItem == 0 ? std::string() : std::string(trimBlanks(before.textValues(before.itemRow(nameItem), s)));
+    };
+
     int rows = 0;
-    std::string written, oldWritten;
+    std::string written, oldWritten, newName;
     while (nextRecord(csv, r, message)) {
         const int s = ++rows;
         if (!checkRowCount(csv, r, rows, shape, message) || !checkRowWidth(csv, r, shape, message)) return false;
         bool differs = false;
+        const std::size_t firstCell = change.cells.size();
+        auto cellChanged = [&](int i) {
+            change.cells.push_back({s, {}, i, std::string(trimBlanks(oldWritten)), std::string(trimBlanks(written))});
+        };
         for (int i = 1; i <= items; ++i) {
             const Field& f = r[static_cast<std::size_t>(i - 1)];
             const PreparedPattern& pattern = patterns[static_cast<std::size_t>(i - 1)];
@@ -763,8 +775,12 @@ bool readStationTable(StagedTable& staged, const ProfileProject& before, CsvText
                 if (old && *old != written) {
                     oldWritten.clear();
                     appendPrepared(oldWritten, pattern, *old);
-                    differs = differs || oldWritten != written;
+                    if (oldWritten != written) {
+                        differs = true;
+                        cellChanged(i);
+                    }
                 }
+                if (i == nameItem) newName = trimBlanks(written);
                 (void)before.textValues(row, s);  // the cell exists (checked here, not when applied)
                 staged.texts.push_back(written);
             } else {
@@ -772,14 +788,21 @@ bool readStationTable(StagedTable& staged, const ProfileProject& before, CsvText
                 bool same = false;
                 const float* old = s <= oldRows ? &before.numericValues(row, s) : nullptr;
                 if (!numericCell(csv, f, pattern, {"item", i}, old, v, same, written, message)) return false;
-                if (old && !same) differs = differs || writtenDiffers(pattern, *old, written, oldWritten);
+                if (old && !same && writtenDiffers(pattern, *old, written, oldWritten)) {
+                    differs = true;
+                    cellChanged(i);
+                }
                 (void)before.numericValues(row, s);
                 staged.numbers.push_back(v);
             }
         }
         change.changed += differs;
+        const std::string name = s <= oldRows ? oldName(s) : newName;
+        for (std::size_t k = firstCell; k < change.cells.size(); ++k) change.cells[k].station = name;
+        if (s > oldRows) change.cells.push_back({s, newName, 0, {}, {}});
     }
     if (!message.empty()) return false;
+    for (int s = rows + 1; s <= oldRows; ++s) change.cells.push_back({s, oldName(s), 0, {}, {}});
     staged.rows = rows;
     change.rowsBefore = oldRows;
     change.rowsAfter = rows;
@@ -811,17 +834,26 @@ bool readGroundLine(StagedTable& staged, const ProfileProject& before, int g, Cs
         const float* oldHeight = j <= oldRows ? &before.groundHeight(g, j) : nullptr;
         if (!numericCell(csv, r[0], pattern, {"the distance"}, oldDistance, distance, sameDistance, written, message))
             return false;
+        auto cellChanged = [&](int column) {
+            change.cells.push_back({j, {}, column, std::string(trimBlanks(oldWritten)), std::string(trimBlanks(written))});
+        };
         bool differs = oldDistance && !sameDistance && writtenDiffers(pattern, *oldDistance, written, oldWritten);
+        if (differs) cellChanged(1);
         if (!numericCell(csv, r[1], pattern, {"the height"}, oldHeight, height, sameHeight, written, message))
             return false;
-        differs = differs || (oldHeight && !sameHeight && writtenDiffers(pattern, *oldHeight, written, oldWritten));
+        if (oldHeight && !sameHeight && writtenDiffers(pattern, *oldHeight, written, oldWritten)) {
+            differs = true;
+            cellChanged(2);
+        }
         change.changed += differs;
+        if (j > oldRows) change.cells.push_back({j, {}, 0, {}, {}});
         (void)before.groundDistance(g, j);
         (void)before.groundHeight(g, j);
         staged.numbers.push_back(distance);
         staged.numbers.push_back(height);
     }
     if (!message.empty()) return false;
+    for (int j = rows + 1; j <= oldRows; ++j) change.cells.push_back({j, {}, 0, {}, {}});
     staged.rows = rows;
     change.rowsBefore = oldRows;
     change.rowsAfter = rows;

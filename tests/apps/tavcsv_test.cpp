@@ -87,7 +87,10 @@ TEST_F(Tavcsv, TheSampleComesBackByteForByteInBothEncodings) {
     ASSERT_EQ(before.size(), 5u);
     for (const char* encoding : {"", " --encoding cp932"}) {
         ASSERT_EQ(tavcsv(std::string("export SAMPLE") + encoding), 0) << err;
-        EXPECT_EQ(out, "");
+        // The files written, by their full paths.
+        const std::string d = dir.string() + "/";
+        EXPECT_EQ(out, "wrote " + d + "SAMPLE.csv\nwrote " + d + "SAMPLE.JG1.csv\nwrote " + d +
+                           "SAMPLE.JG2.csv\nwrote " + d + "SAMPLE.JG3.csv\n");
         EXPECT_EQ(err, "");
         const std::string csv = readFile(dir / "SAMPLE.csv");
         EXPECT_EQ(csv.rfind(*encoding ? tavik::sjis(u8"1 測　点,2,3,4 追加距離,") : "\xEF\xBB\xBF" "1 \xE6\xB8\xAC", 0), 0u)
@@ -238,11 +241,30 @@ TEST_F(Tavcsv, ADryRunTellsTheChangesAndWritesNothing) {
     table += "\"No.11\",\"\",12,300.00,10.000,0.000,0.000,0,1.50,30.00,8.000,8.000,0.300,0.030,4.0,1.50\r\n";
     table += "\"No.12\",\"\",13,330.00,10.000,0.000,0.000,0,1.50,30.00,8.000,8.000,0.300,0.030,4.0,1.50\r\n";
     writeFileWhole(dir / "edited.csv", table);
+    // Ground line 1: the second height changed, the last two points dropped.
+    std::string ground = readFile(dir / "SAMPLE.JG1.csv");
+    ground.replace(ground.find("50.000,12.200"), 13, "50.000,12.300");
+    for (int k = 0; k < 2; ++k) ground.resize(ground.rfind("\r\n", ground.size() - 3) + 2);
+    writeFileWhole(dir / "edited.JG1.csv", ground);
     const DirState before = stateOf(dir);
-    ASSERT_EQ(tavcsv("import --dry-run SAMPLE edited.csv"), 0) << err;
-    EXPECT_EQ(out,
-              "edited.csv: station table, 27 rows (26 before): 1 added, 2 changed, 0 removed\n"
-              "dry run: nothing written\n");
+    ASSERT_EQ(tavcsv("import --dry-run SAMPLE edited.csv edited.JG1.csv"), 0) << err;
+    // Every row and item that would change is named, with its old and new
+    // value as the data file holds them.
+    const std::vector<std::string> expected = {
+        "edited.csv: station table, 27 rows (26 before): 1 added, 2 changed, 0 removed\n",
+        "\n  station 1 \"No.0\", item 5: 12.350 -> 12.360\n",
+        "\n  station 26 \"INL\", item 1: INL -> No.11\n",
+        "\n  station 26 \"INL\", item 5: 8.570 -> 10.000\n",
+        "\n  station 27 \"No.12\": added\n",
+        "\nedited.JG1.csv: ground line 1, 5 points (7 before): 0 added, 1 changed, 2 removed\n"
+        "  point 2, height: 12.200 -> 12.300\n"
+        "  point 6: removed\n"
+        "  point 7: removed\n"
+        "dry run: nothing written\n",
+    };
+    for (const std::string& line : expected) EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    // Items that keep their value are not named (station 26's distance).
+    EXPECT_EQ(out.find("station 26 \"INL\", item 4"), std::string::npos) << out;
     EXPECT_EQ(err, "");
     EXPECT_TRUE(stateOf(dir) == before);
 }
