@@ -462,10 +462,26 @@ std::string inFileEncoding(const CsvText& csv, const std::string& sjisText) {
 }
 
 // A cell's text for a message, in Shift-JIS and not too long.
+// A control byte (a NUL, a tab, an escape) in a message: "\x00", never the
+// byte itself, which would cut the line or act on the terminal.
+void appendEscapedControl(std::string& out, unsigned char b) {
+    const char* digits = "0123456789ABCDEF";
+    out += "\\x";
+    out += digits[b >> 4];
+    out += digits[b & 0xF];
+}
+
 std::string shownCell(const CsvText& csv, std::string_view cell) {
     std::string s = csv.encoding == CsvEncoding::Utf8 ? utf8ToSjis(cell).text : std::string(cell);
-    if (s.size() > kShownCell) s = std::string(sjisPrefix(s, kShownCell)) + "...";
-    return "\"" + s + "\"";
+    const bool cut = s.size() > kShownCell;
+    if (cut) s = std::string(sjisPrefix(s, kShownCell));
+    std::string shown = "\"";
+    for (char c : s) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) appendEscapedControl(shown, b);
+        else shown += c;
+    }
+    return shown + (cut ? "...\"" : "\"");
 }
 
 // The code point of the UTF-8 character at `offset`, as "U+30A2".
@@ -636,7 +652,9 @@ bool textCell(const CsvText& csv, const Field& f, const PreparedPattern& pattern
     for (char c : raw) {
         auto b = static_cast<unsigned char>(c);
         if (b < 0x20 || b == 0x7F) {
-            message = at(csv.name, f) + "a control character cannot be stored in a text";
+            message = at(csv.name, f) + "a control character (";
+            appendEscapedControl(message, b);
+            message += ") cannot be stored in a text";
             return false;
         }
     }

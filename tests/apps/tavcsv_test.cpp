@@ -339,6 +339,11 @@ TEST_F(Tavcsv, RefusalsLeaveEveryFileAsItWas) {
          "tavcsv: a.csv line 2, column 1: a line break inside a field cannot be stored"},
         {"a.csv", edited("\"No.0\"", "\"No.\"\"0\""), "import SAMPLE a.csv",
          "tavcsv: a.csv line 2, column 1: a double quote cannot be stored in a text"},
+        // Control bytes are shown escaped, and the reason is never cut off.
+        {"a.csv", edited(",12.350,", std::string(",12\0.35\x1b[2J,", 12)), "import SAMPLE a.csv",
+         "tavcsv: a.csv line 2, column 5: \"12\\x00.35\\x1B[2J\" is not a number"},
+        {"a.csv", edited("\"No.0\"", std::string("\"No\0.0\"", 7)), "import SAMPLE a.csv",
+         "tavcsv: a.csv line 2, column 1: a control character (\\x00) cannot be stored in a text"},
         {"SAMPLE.JG4.csv", "\xE8\xB7\x9D\xE9\x9B\xA2,\xE5\x9C\xB0\xE7\x9B\xA4\xE9\xAB\x98\r\n1,2\r\n",
          "import SAMPLE SAMPLE.JG4.csv", "tavcsv: SAMPLE.JG4.csv: the project has no ground line 4 (it has 3)"},
         {"a.csv", table, "import SAMPLE a.csv missing.JG1.csv", "tavcsv: missing.JG1.csv: no such file"},

@@ -374,7 +374,7 @@ TEST(CsvImport, RefusesWhatTheDataFilesCannotHold) {
         {header + "\"No.\r\n0\",,1,-99,7\r\n", 0, "ROAD.csv line 2, column 1: a line break inside a field cannot be stored"},
         {header + "\"No.0,,1,-99,7", 0, "ROAD.csv line 2, column 1: the quoted field has no closing quote"},
         {header + "\"No.0\"x,,1,-99,7\r\n", 0, "ROAD.csv line 2, column 1: characters after the closing quote"},
-        {header + "No.\x01,,1,-99,7\r\n", 0, "ROAD.csv line 2, column 1: a control character cannot be stored in a text"},
+        {header + "No.\x01,,1,-99,7\r\n", 0, "ROAD.csv line 2, column 1: a control character (\\x01) cannot be stored in a text"},
         {header + row + "No.0,,1,-99,7,8\r\n", 0, "ROAD.csv line 3, column 6: more columns than the 5 items"},
         {header + "No.0,,1,-99\r\n", 0, "ROAD.csv line 2: 4 columns, the 5 items need 5"},
         {tooMany, 0, "ROAD.csv line 334: more than 332 stations (the table holds 332)"},
