@@ -77,6 +77,9 @@ std::string headerOf(const ProfileProject& p, int item) {
     return caption.empty() ? wholeNumber(item) : wholeNumber(item) + " " + caption;
 }
 
+// What the export puts before a text, for spreadsheets to keep it as text.
+constexpr char kTextMark = '\'';
+
 // The field's text between double quotes, a quote doubled.
 void appendQuotedField(std::string& out, std::string_view s) {
     out += '"';
@@ -85,6 +88,22 @@ void appendQuotedField(std::string& out, std::string_view s) {
         out += c;
     }
     out += '"';
+}
+
+// A text of the station table: quoted, and a text that is not empty with an
+// apostrophe before it. Spreadsheets then keep it as the text it is: no
+// "001" read as 1 or "0.50" as 0.5, and no text beginning with = + - @
+// taken for a formula. Reading takes one leading apostrophe off again.
+void appendTextField(std::string& out, std::string_view text) {
+    if (text.empty()) {
+        out += "\"\"";
+        return;
+    }
+    std::string marked;
+    marked.reserve(text.size() + 1);
+    marked += kTextMark;
+    marked += text;
+    appendQuotedField(out, marked);
 }
 
 // A header cell: quoted only when it holds a character a reader could take
@@ -164,7 +183,7 @@ std::string stationTableCsv(const ProfileProject& p, const TextSink& sink) {
             if (i > 1) out += ',';
             const PreparedPattern& pattern = patterns[static_cast<std::size_t>(i - 1)];
             if (p.itemKind(i) == 0) {
-                appendQuotedField(out, sink.cell(writtenText(pattern, p.textValues(p.itemRow(i), s)), s + 1, i));
+                appendTextField(out, sink.cell(writtenText(pattern, p.textValues(p.itemRow(i), s)), s + 1, i));
             } else {
                 appendNumberField(out, pattern, p.numericValues(p.itemRow(i), s), scratch);
             }
@@ -644,7 +663,9 @@ bool writtenDiffers(const PreparedPattern& pattern, float old, const std::string
 // the old bytes (Shift-JIS has characters with two codes).
 bool textCell(const CsvText& csv, const Field& f, const PreparedPattern& pattern, int item, const std::string* old,
               std::string& written, std::string& message) {
-    const std::string_view raw = f.text;
+    std::string_view raw = f.text;
+    // The export's mark (a table written before it had none).
+    if (!raw.empty() && raw.front() == kTextMark) raw.remove_prefix(1);
     if (raw.find('"') != std::string_view::npos) {
         message = at(csv.name, f) + "a double quote cannot be stored in a text";
         return false;
