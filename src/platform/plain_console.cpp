@@ -100,7 +100,7 @@ std::string PlainConsole::readKey(bool wait) {
     flush();
     if (++waits_ > 1000) {
         flush();
-        throw ConsoleInputEnded("tavik: no keyboard input (standard input is not a terminal)");
+        throw ConsoleInputEnded(sjis(u8"tavik: キーボードからの入力がありません (標準入力が端末ではありません)"));
     }
     return "\x1b";
 }

@@ -194,7 +194,7 @@ int tavikMain(int argc, char** argv) {
         status = 1;
         lostTerminal = !batch;
     } catch (const std::exception& e) {
-        failure = std::string("tavik: internal error: ") + e.what();
+        failure = sjis(u8"tavik: 内部エラー: ") + e.what();
         status = 70;
     }
     if ((endSignal != 0 || lostTerminal) && hasUnsavedChanges(project) &&
