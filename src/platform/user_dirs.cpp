@@ -83,18 +83,27 @@ std::string executableDirectory() {
     return exe.parent_path().string();
 }
 
-std::string userConfigDirectory() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
+// The user's home as the system names it (HOME, or the password entry's),
+// without a trailing "/" ("" for the root directory and for no home at all);
+// `found` tells whether there is one.
+static std::string userHome(bool& found) {
     std::string home;
     if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
         home = h;
     } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
         home = pw->pw_dir;
     }
-    if (home.empty()) return "";
-    while (home.size() > 1 && home.back() == '/') home.pop_back();
-    return (home == "/" ? "" : home) + "/.config";
+    found = !home.empty();
+    while (!home.empty() && home.back() == '/') home.pop_back();
+    return home;
+}
+
+std::string userConfigDirectory() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    bool found = false;
+    std::string home = userHome(found);
+    return found ? home + "/.config" : "";
 }
 
 std::string userCacheDirectory() {
@@ -102,15 +111,10 @@ std::string userCacheDirectory() {
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') {
         base = xdg;
     } else {
-        std::string home;
-        if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
-            home = h;
-        } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
-            home = pw->pw_dir;
-        }
-        if (home.empty()) return "";
-        home = withoutTrailingSeparators(home);
-        base = (home == "/" ? "" : home) + "/.cache";
+        bool found = false;
+        std::string home = userHome(found);
+        if (!found) return "";
+        base = home + "/.cache";
     }
     std::string internal;
     if (!systemTextToInternal(withoutTrailingSeparators(base) + "/tavik", internal)) return "";

@@ -46,4 +46,50 @@ inline int plotSampleInto(const fs::path& dir, std::string& log) {
                log);
 }
 
+// SAMPLE's files from the examples copied into `dir`.
+inline void copySampleProject(const fs::path& dir) {
+    for (const char* f : {"SAMPLE.td", "SAMPLE.JG1", "SAMPLE.JG2", "SAMPLE.JG3", "SAMPLE.JK"})
+        fs::copy_file(fs::path(TAVIK_SOURCE_DIR) / "examples" / "data" / f, dir / f);
+}
+
+// From the start-up settings screen of a program started in tmux to SAMPLE
+// loaded on the settings screen: Return, DATA の修正, the load dialog's
+// SAMPLE and yes. "" when every screen came; otherwise the screen where it
+// stopped.
+inline std::string openSampleOnTheSettingsScreen(const Tmux& t) {
+    const struct {
+        const char8_t* awaited;
+        const char* keys;
+    } steps[] = {
+        {u8"FULL PASS", "Enter"},
+        {u8"作業選択", "Enter"},
+        {u8"データの読み込み", nullptr},
+        {u8"SAMPLE", "Enter"},
+        {u8"読み込むデータ名はこれでいいですか･･･ SAMPLE ?", "y"},
+        {u8"縦断図の設定", nullptr},
+        {u8"縦断図作成data  :SAMPLE", nullptr},
+    };
+    for (const auto& step : steps) {
+        if (!t.waitFor(step.awaited)) return t.screen();
+        if (step.keys) t.keys(step.keys);
+    }
+    return "";
+}
+
+// On SAMPLE's settings screen: the vertical scale (first cell of the third
+// line) 100 -> 250, then ESC and yes to END?, up to the save dialog. "" when
+// every screen came; otherwise the screen where it stopped.
+inline std::string changeTheScaleAndLeave(const Tmux& t) {
+    if (!t.waitFor(u8"   100.000")) return t.screen();
+    t.keys("Down Down");
+    t.type("250");
+    t.keys("Enter");
+    if (!t.waitFor(u8"   250.000")) return t.screen();
+    t.keys("Escape");
+    if (!t.waitFor(u8"EEEEEEEE")) return t.screen();
+    t.keys("y");
+    if (!t.waitFor(u8"データの記憶")) return t.screen();
+    return "";
+}
+
 }  // namespace tavik::e2e

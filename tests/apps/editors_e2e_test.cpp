@@ -20,37 +20,17 @@ TEST(EditorsEndToEnd, OpenSampleChangeOneSettingAndSave) {
     // looked at for up to 10 seconds.
     EditorSession session("editors1", 10);
     const fs::path& data = session.data;
-    for (const char* f : {"SAMPLE.td", "SAMPLE.JG1", "SAMPLE.JG2", "SAMPLE.JG3", "SAMPLE.JK"})
-        fs::copy_file(fs::path(TAVIK_SOURCE_DIR) / "examples" / "data" / f, data / f);
+    copySampleProject(data);
     const auto before = tavik::test::snapshot(data);
     Tmux& t = session.tmux;
     ASSERT_TRUE(session.start()) << t.screen();
 
-    ASSERT_TRUE(t.waitFor(u8"FULL PASS")) << t.screen();
-    t.keys("Enter");
-    ASSERT_TRUE(t.waitFor(u8"作業選択")) << t.screen();
-    t.keys("Enter");
     // The load dialog lists SAMPLE; Return and y load it.
-    ASSERT_TRUE(t.waitFor(u8"データの読み込み")) << t.screen();
-    ASSERT_TRUE(t.waitFor(u8"SAMPLE")) << t.screen();
-    t.keys("Enter");
-    ASSERT_TRUE(t.waitFor(u8"読み込むデータ名はこれでいいですか･･･ SAMPLE ?")) << t.screen();
-    t.keys("y");
-    ASSERT_TRUE(t.waitFor(u8"縦断図の設定")) << t.screen();
-    ASSERT_TRUE(t.waitFor(u8"縦断図作成data  :SAMPLE")) << t.screen();
-    ASSERT_TRUE(t.waitFor(u8"   100.000")) << t.screen();
-
-    // The vertical scale (first cell of the third line): 100 -> 250.
-    t.keys("Down Down");
-    t.type("250");
-    t.keys("Enter");
-    ASSERT_TRUE(t.waitFor(u8"   250.000")) << t.screen();
-    t.keys("Escape");
-    ASSERT_TRUE(t.waitFor(u8"EEEEEEEE")) << t.screen();
-    t.keys("y");
+    ASSERT_EQ(openSampleOnTheSettingsScreen(t), "");
+    // The vertical scale 100 -> 250, END? yes.
+    ASSERT_EQ(changeTheScaleAndLeave(t), "");
     // The save dialog starts on the loaded file: Return, y, and no overwrite
     // question follows.
-    ASSERT_TRUE(t.waitFor(u8"データの記憶")) << t.screen();
     t.keys("Enter");
     ASSERT_TRUE(t.waitFor(u8"書き込むデータ名はこれでいいですか･･･  SAMPLE ?")) << t.screen();
     t.keys("y");

@@ -16,29 +16,14 @@ TEST(UnsavedEditsEndToEnd, EscOnTheMenuAsksBeforeTheEditIsLost) {
     if (!tmuxAvailable()) GTEST_FAIL() << "tmux is not installed";
     EditorSession session("unsaved", 10);
     const fs::path& data = session.data;
-    for (const char* f : {"SAMPLE.td", "SAMPLE.JG1", "SAMPLE.JG2", "SAMPLE.JG3", "SAMPLE.JK"})
-        fs::copy_file(fs::path(TAVIK_SOURCE_DIR) / "examples" / "data" / f, data / f);
+    copySampleProject(data);
     const auto before = tavik::test::snapshot(data);
     Tmux& t = session.tmux;
     ASSERT_TRUE(session.start()) << t.screen();
 
-    ASSERT_TRUE(t.waitFor(u8"FULL PASS")) << t.screen();
-    t.keys("Enter");
-    ASSERT_TRUE(t.waitFor(u8"作業選択")) << t.screen();
-    t.keys("Enter");
-    ASSERT_TRUE(t.waitFor(u8"SAMPLE")) << t.screen();
-    t.keys("Enter");
-    ASSERT_TRUE(t.waitFor(u8"SAMPLE ?")) << t.screen();
-    t.keys("y");
-    ASSERT_TRUE(t.waitFor(u8"   100.000")) << t.screen();
-    t.keys("Down Down");
-    t.type("250");
-    t.keys("Enter");
-    ASSERT_TRUE(t.waitFor(u8"   250.000")) << t.screen();
-    t.keys("Escape");
-    ASSERT_TRUE(t.waitFor(u8"EEEEEEEE")) << t.screen();
-    t.keys("y");
-    ASSERT_TRUE(t.waitFor(u8"データの記憶")) << t.screen();
+    ASSERT_EQ(openSampleOnTheSettingsScreen(t), "");
+    // The vertical scale 100 -> 250, END? yes.
+    ASSERT_EQ(changeTheScaleAndLeave(t), "");
     t.keys("Escape");  // 記録しない
     ASSERT_TRUE(t.waitFor(u8"作業選択")) << t.screen();
 
