@@ -1,5 +1,7 @@
 #include "plot/plotting_menu.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cmath>
 
@@ -111,6 +113,14 @@ void askMagnifications(Console& console, PlotMenuState& menu) {
 void copyPenColours(const WorkSettings& work, PlotOutput& out) {
     out.penColourTable.fill(0);
     for (int i = 1; i <= 9; ++i) out.penColourTable[static_cast<std::size_t>(i)] = static_cast<float>(work.penColourTable[static_cast<std::size_t>(i)]);
+}
+
+// What tells one version of a file from another: "" when there is none.
+std::string fileVersion(const std::string& path) {
+    struct stat st {};
+    if (!fileExistsNoCase(path) || ::stat(systemPath(pathForWriting(path)).c_str(), &st) != 0) return "";
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
+           "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
 const std::string& nothingWrittenLine() {
@@ -328,6 +338,8 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
         // The command's own lines are shown on this program's screen (or
         // batch output), in order with its other lines.
         std::string said;
+        const std::string pdf = plotFilePath(work, menu, ".pdf");
+        const std::string pdfBefore = fileVersion(pdf);
         ProcessResult r = runProcess(argv, &said);
         for (std::size_t at = 0; at < said.size();) {
             std::size_t end = said.find('\n', at);
@@ -345,6 +357,9 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
             keepPlotFile(line);
         } else if (destination == 1 && fileExistsNoCase(dxf)) {
             wrote(u8"DXF: ", dxf);
+        } else if (destination == 3 && fileVersion(pdf) != pdfBefore && !fileVersion(pdf).empty()) {
+            // No printer: the print command kept the pages as a PDF file.
+            wrote(u8"PDF: ", pdf);
         }
     } else if (destination == 2) {
         JwcConversionResult r = convertHpglToJwc(console, privateDirectory.empty() ? plotFilePath(work, menu, "")
