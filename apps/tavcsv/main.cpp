@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/plain_console.h"
 #include "platform/sjis.h"
+#include "platform/user_dirs.h"
 #include "project/csv_tables.h"
 #include "project/data_files.h"
 #include "project/file_set_state.h"
@@ -48,7 +49,8 @@ void printUsage(std::FILE* to) {
                  "  -o, --output DIR   export: write the CSV files into DIR\n"
                  "  --encoding E       utf-8 or cp932 (import also auto, the default)\n"
                  "  --separator S      import: comma, semicolon or tab\n"
-                 "  -n, --dry-run      import: check and tell what would change, write nothing\n"
+                 "  -n, --dry-run      import: check and name every row and item that would\n"
+                 "                     change (old and new value), write nothing\n"
                  "  --help             this text\n"
                  "\n"
                  "Exit status 0 when the files were written (or, with --dry-run, would be),\n"
@@ -99,6 +101,15 @@ std::string lower(std::string_view s) {
 std::string count(long n) {
     std::string s = tavik::generalNumber(static_cast<double>(n));
     return !s.empty() && s[0] == ' ' ? s.substr(1) : s;
+}
+
+// One line of a dry run: which row and item would change, from what to what.
+std::string cellChangeLine(const tavik::CsvTableChange& table, const tavik::CsvCellChange& cell) {
+    std::string row = table.groundLine == 0 ? "station " + count(cell.row) + " \"" + cell.station + "\""
+                                            : "point " + count(cell.row);
+    if (cell.item == 0) return row + (cell.row > table.rowsAfter ? ": removed" : ": added");
+    std::string item = table.groundLine == 0 ? "item " + count(cell.item) : cell.item == 1 ? "distance" : "height";
+    return row + ", " + item + ": " + cell.before + " -> " + cell.after;
 }
 
 // Loads the project NAME[.td] as the program does before its editors run.
@@ -193,9 +204,14 @@ int exportTables(const Options& o) {
     // replaced whole, without waiting for the disk.
     tavik::AtomicFileSet set;
     set.flushFirst = false;
-    for (tavik::CsvFile& f : files) set.add(dir + f.name, std::move(f.bytes));
+    std::vector<std::string> written;
+    for (tavik::CsvFile& f : files) {
+        written.push_back(tavik::absolutePath(tavik::pathForWriting(dir + f.name)));
+        set.add(dir + f.name, std::move(f.bytes));
+    }
     std::string error;
     if (!set.commit(error)) return failure(error);
+    for (const std::string& path : written) say("wrote " + path);
     return 0;
 }
 
@@ -243,6 +259,8 @@ int importTables(const Options& o) {
                                                     " points";
         say(c.name + ": " + table + " (" + count(c.rowsBefore) + " before): " + count(c.added) + " added, " +
             count(c.changed) + " changed, " + count(c.removed) + " removed");
+        if (o.dryRun)
+            for (const tavik::CsvCellChange& cell : c.cells) say("  " + cellChangeLine(c, cell));
     }
     if (o.dryRun) {
         say("dry run: nothing written");

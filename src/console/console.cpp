@@ -183,6 +183,13 @@ void printLine(Console& c, std::string_view text) {
     c.backend->textPrinted(text, true);
 }
 
+void printNotice(Console& c, std::string_view text) {
+    if (c.screen.column != 1) newLine(c.screen, c.keepCells);
+    putText(c.screen, text, false, c.keepCells);
+    newLine(c.screen, c.keepCells);
+    c.backend->noticePrinted(text);
+}
+
 void printBlanks(Console& c, int n) {
     static constexpr std::string_view kBlanks =
         "                                                                                ";

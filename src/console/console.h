@@ -69,6 +69,9 @@ void setCursor(Console& c, bool visible, int startLine, int endLine);
 void printText(Console& c, std::string_view sjisText);
 void printLine(Console& c, std::string_view sjisText = {});
 void printBlanks(Console& c, int n);
+// A line of its own (after whatever was printed on the current line) that a
+// quiet batch run shows too: what a run wrote, warnings, errors.
+void printNotice(Console& c, std::string_view sjisText);
 int cursorRow(const Console& c);
 std::string readKeyNow(Console& c);
 // Waits for a key. The help key is not returned: it shows the help page of

@@ -41,6 +41,10 @@ struct EditorSession {
 
 void settingsScreen(EditorSession& session);
 
+// The settings screen's finishing step on its own: END?, then on yes the
+// save dialog and the save. False when END? was not answered yes.
+bool finishEditing(EditorSession& session);
+
 // The title, file name and the ten label lines of the settings screen.
 void drawSettingsLabels(Console& console, const std::string& currentFileName);
 

@@ -103,10 +103,12 @@ bool isYes(const std::string& key) {
     return key == "y" || key == "Y" || key == keys::kReturn || key == keys::kAltSelect;
 }
 
+}  // namespace
+
 // ESC on the settings screen: bring formats and storage rows up to date, ask
 // END?, and on yes pick the name and save. False when the user goes back to
 // editing.
-bool finish(EditorSession& s) {
+bool finishEditing(EditorSession& s) {
     Console& c = s.console;
     ProfileProject& p = s.project;
     setCursor(c, true);
@@ -165,8 +167,6 @@ bool finish(EditorSession& s) {
     clearScreen(c);
     return true;
 }
-
-}  // namespace
 
 void resetCursorsAfterLoad(EditorCursors& cursors) {
     cursors.settingsColumn = 1;
@@ -243,7 +243,7 @@ void settingsScreen(EditorSession& s) {
                 drawSettingsScreen(c, p);
                 break;
             case 2:
-                if (finish(s)) return;
+                if (finishEditing(s)) return;
                 drawSettingsScreen(c, p);
                 break;
             default:

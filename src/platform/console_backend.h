@@ -55,6 +55,13 @@ public:
     // that have no screen (batch output to a file or pipe) write these as
     // plain lines.
     virtual void textPrinted(std::string_view /*sjisBytes*/, bool /*lineEnd*/) {}
+    // A line of its own that is always shown, also by a backend that
+    // leaves out everything else (a quiet batch run): the files a run
+    // wrote, warnings and errors.
+    virtual void noticePrinted(std::string_view sjisLine) {
+        cursorMoved();
+        textPrinted(sjisLine, true);
+    }
     // The same for a run of blanks (which holds no line end).
     virtual void blanksPrinted(std::string_view blanks) { textPrinted(blanks, false); }
     virtual void screenCleared() {}

@@ -69,6 +69,16 @@ std::string systemErrorText(int err) {
 
 PlainConsole::PlainConsole(int outFd, bool sjisOutput) : out_(outFd), sjis_(sjisOutput) {}
 
+PlainConsole::PlainConsole(int outFd, bool sjisOutput, bool quiet) : out_(outFd), sjis_(sjisOutput), quiet_(quiet) {}
+
+void PlainConsole::noticePrinted(std::string_view line) {
+    const bool quiet = quiet_;
+    quiet_ = false;
+    endLine(false);
+    textPrinted(line, true);
+    quiet_ = quiet;
+}
+
 PlainConsole::~PlainConsole() { flush(); }
 
 void PlainConsole::flush() {
@@ -79,6 +89,7 @@ void PlainConsole::flush() {
 }
 
 void PlainConsole::blanksPrinted(std::string_view blanks) {
+    if (quiet_) return;
     if (line_.empty()) pending_.append(blanks);
     else line_.append(blanks);
     lineStarted_ = true;
@@ -89,12 +100,13 @@ std::string PlainConsole::readKey(bool wait) {
     flush();
     if (++waits_ > 1000) {
         flush();
-        throw ConsoleInputEnded("tavik: no keyboard input (standard input is not a terminal)");
+        throw ConsoleInputEnded(sjis(u8"tavik: キーボードからの入力がありません (標準入力が端末ではありません)"));
     }
     return "\x1b";
 }
 
 void PlainConsole::textPrinted(std::string_view text, bool lineEnd) {
+    if (quiet_) return;
     for (std::size_t i = 0; i < text.size();) {
         // Everything up to the next possible line end in one piece (CR and LF
         // are never the second byte of a double-byte character).

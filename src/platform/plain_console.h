@@ -23,6 +23,9 @@ std::string systemErrorText(int err);
 class PlainConsole : public ConsoleBackend {
 public:
     explicit PlainConsole(int outFd = 1, bool sjisOutput = localeUsesShiftJis());
+    // Quiet: only notices (noticePrinted) are written, everything else is
+    // left out.
+    PlainConsole(int outFd, bool sjisOutput, bool quiet);
     ~PlainConsole() override;
     PlainConsole(const PlainConsole&) = delete;
     PlainConsole& operator=(const PlainConsole&) = delete;
@@ -30,6 +33,8 @@ public:
     std::string readKey(bool wait) override;
     void textPrinted(std::string_view sjisBytes, bool lineEnd) override;
     void blanksPrinted(std::string_view blanks) override;
+    void noticePrinted(std::string_view sjisLine) override;
+    bool discardsText() const override { return quiet_; }
     void screenCleared() override { endLine(false); }
     void cursorMoved() override { endLine(false); }
     bool keepsScreen() const override { return false; }
@@ -46,6 +51,7 @@ private:
 
     int out_;
     bool sjis_;
+    bool quiet_ = false;
     void writeAll(const std::string& bytes);
 
     // The line being printed: blanks at its start go straight to pending_

@@ -624,7 +624,7 @@ std::string TerminalConsole::readKey(bool wait) {
         if (blocked) keys_.clear();
         if (inputEnded_) {
             if (!wait) return "";
-            if (++waitsAfterEnd_ > 1000) throw ConsoleInputEnded("tavik: the terminal's input has ended");
+            if (++waitsAfterEnd_ > 1000) throw ConsoleInputEnded(sjis(u8"tavik: 端末からの入力が終わりました"));
             return "\x1b";
         }
         int timeout = keyDecoderPending(decoder_) ? escapeTimeoutMs : (wait ? -1 : 0);

@@ -97,18 +97,60 @@ std::string executableDirectory() {
     return exe.parent_path().string();
 }
 
-std::string userConfigDirectory() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
+// The user's home as the system names it (HOME, or the password entry's),
+// without a trailing "/" ("" for the root directory and for no home at all);
+// `found` tells whether there is one.
+static std::string userHome(bool& found) {
     std::string home;
     if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
         home = h;
     } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
         home = pw->pw_dir;
     }
-    if (home.empty()) return "";
-    while (home.size() > 1 && home.back() == '/') home.pop_back();
-    return (home == "/" ? "" : home) + "/.config";
+    found = !home.empty();
+    while (!home.empty() && home.back() == '/') home.pop_back();
+    return home;
+}
+
+std::string userConfigDirectory() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    bool found = false;
+    std::string home = userHome(found);
+    return found ? home + "/.config" : "";
+}
+
+std::string userCacheDirectory() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        bool found = false;
+        std::string home = userHome(found);
+        if (!found) return "";
+        base = home + "/.cache";
+    }
+    std::string internal;
+    if (!systemTextToInternal(withoutTrailingSeparators(base) + "/tavik", internal)) return "";
+    return internal + "/";
+}
+
+std::string absolutePath(std::string_view path) {
+    std::string native = nativePath(path);
+    if (!native.empty() && native[0] == '/') return native;
+    std::error_code ec;
+    std::filesystem::path cwd = std::filesystem::current_path(ec);
+    std::string internal;
+    if (ec || !systemTextToInternal(cwd.string(), internal)) return native;
+    if (internal.empty() || internal.back() != '/') internal += '/';
+    while (native.rfind("./", 0) == 0) native.erase(0, 2);
+    return internal + native;
+}
+
+bool directoryWritable(std::string_view directory) {
+    std::string dir = systemPath(nativePath(directory));
+    if (dir.empty()) dir = ".";
+    return ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
 bool createFileIfMissing(std::string_view path, std::string_view contents, bool& existed, std::string& error) {

@@ -33,6 +33,22 @@ std::string installedDefaultsDirectory(std::string_view executableDirectory);
 std::string installedHelpDirectory();
 std::string installedHelpDirectory(std::string_view executableDirectory);
 
+// The user's cache directory for the program, $XDG_CACHE_HOME/tavik when
+// XDG_CACHE_HOME is an absolute path, otherwise ~/.cache/tavik; Shift-JIS,
+// with a trailing "/"; "" when the user has no home or its name has
+// characters Shift-JIS cannot hold. Not created here.
+std::string userCacheDirectory();
+
+// The path made absolute against the current directory (Shift-JIS in and
+// out, native separators); the path as it is when the current directory
+// cannot be named.
+std::string absolutePath(std::string_view path);
+
+// True when files can be made in the directory ("" = the current one):
+// false for a folder that is read-only to this user or on a read-only file
+// system, and for one that does not exist.
+bool directoryWritable(std::string_view directory);
+
 // The per-user home directory, $XDG_CONFIG_HOME/tavik (~/.config/tavik by
 // default), Shift-JIS, without a trailing separator; "" when the user has no
 // home or its name has characters Shift-JIS cannot hold.

@@ -1,5 +1,7 @@
 #include "plot/plotting_menu.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "platform/process.h"
 #include "platform/raster.h"
 #include "platform/sjis.h"
+#include "platform/user_dirs.h"
 
 namespace tavik {
 namespace {
@@ -127,6 +130,19 @@ void copyPenColours(const WorkSettings& work, PlotOutput& out) {
     for (int i = 1; i <= 9; ++i) out.penColourTable[static_cast<std::size_t>(i)] = static_cast<float>(work.penColourTable[static_cast<std::size_t>(i)]);
 }
 
+// What tells one version of a file from another: "" when there is none.
+std::string fileVersion(const std::string& path) {
+    struct stat st {};
+    if (!fileExistsNoCase(path) || ::stat(systemPath(pathForWriting(path)).c_str(), &st) != 0) return "";
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
+           "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+const std::string& nothingWrittenLine() {
+    static const std::string line = sjis(u8"ファイルは書き出していません。");
+    return line;
+}
+
 PlotMenuResult fail(Console& console, PlotMenuState& menu, PlotOutput& out, const std::string& message) {
     std::string ignored;
     closeSink(out, ignored);
@@ -135,17 +151,27 @@ PlotMenuResult fail(Console& console, PlotMenuState& menu, PlotOutput& out, cons
         menu.privateDirectory.clear();
     }
     if (menu.commandLineMode) {
-        printLine(console, message);
+        printNotice(console, message);
+        printNotice(console, nothingWrittenLine());
         return PlotMenuResult::Failed;
     }
     moveCursor(console, 2, 1);
     setColour(console, 7);
     printLine(console, message);
+    printLine(console, nothingWrittenLine());
     discardPendingKeys(console);
     printText(console, "Hit any key !!");
     waitKey(console);
     clearScreen(console);
     return PlotMenuResult::Failed;
+}
+
+// The refusal of a file run in a folder this user cannot write to (a CD, a
+// colleague's share): names the file the key would have made and says why
+// in plain words, before anything is created there.
+std::string readOnlyFolderMessage(const WorkSettings& work, const std::string& file) {
+    return absolutePath(pathForWriting(file)) + sjis(u8" を作成できません: フォルダ ") +
+           absolutePath(work.dataDirectory) + sjis(u8" は読み取り専用です。");
 }
 
 }  // namespace
@@ -205,6 +231,12 @@ PlotMenuResult plottingMenu(Console& console, const WorkSettings& work, PlotMenu
         // waku.mem leaves an older plot file as it was.
         PlotFrame read;
         if (!readFrameFile(work.homeDirectory, read, error)) return fail(console, menu, out, error);
+        if (!directoryWritable(work.dataDirectory)) {
+            const char* made = k == "D" ? ".dxf" : k == "J" ? ".jwc" : ".hpl";
+            PlotMenuState named = menu;
+            if (named.plotFileName.empty()) named.plotFileName = "tempplot";
+            return fail(console, menu, out, readOnlyFolderMessage(work, plotFilePath(work, named, made)));
+        }
         std::string ignored;
         closeSink(out, ignored);
         if (menu.plotFileName.empty()) menu.plotFileName = "tempplot";
@@ -240,6 +272,13 @@ PlotRunEnd endAfterFailedMenu(const PlotMenuState& menu) {
     return end;
 }
 
+// The line that follows the preview's path where the terminal shows no
+// images: how the picture can be seen on the screen.
+static const std::string& inlineImageHint() {
+    static const std::string line = sjis(u8"絵を画面に出せる端末: xterm -ti vt340, mlterm, foot, WezTerm, kitty");
+    return line;
+}
+
 PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& menu, PlotOutput& out,
                     PlotTransform& t) {
     t.abortRequested = 0;
@@ -256,9 +295,27 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
     }
     moveCursorColumn(console, 1);
 
+    // The files the run wrote, each by its full path, after the notes.
+    std::vector<std::string> made;
+    auto wrote = [&](const char8_t* kind, const std::string& path) {
+        made.push_back(sjis(kind) + absolutePath(pathForWriting(path)));
+    };
+
+    // The preview goes beside the plot files, or into the user's cache when
+    // their folder cannot be written to (a CD, a colleague's share).
     std::string pngPath = plotFilePath(work, menu, ".png");
+    std::string previewLine;
+    if (!directoryWritable(work.dataDirectory)) {
+        const std::string cache = userCacheDirectory();
+        std::string cacheError;
+        if (!cache.empty() && createDirectories(cache, cacheError)) {
+            notes.push_back(sjis(u8"フォルダ ") + absolutePath(work.dataDirectory) +
+                            sjis(u8" は読み取り専用のため、プレビューは ") + cache + sjis(u8" に置きます。"));
+            pngPath = cache + namePart(pngPath);
+        }
+    }
     if (writePng(out.preview, pngPath, error)) {
-        notes.push_back(sjis(u8"プレビュー: ") + pathForWriting(pngPath));
+        previewLine = sjis(u8"プレビュー: ") + absolutePath(pathForWriting(pngPath));
     } else {
         notes.push_back(error);
         failed = true;
@@ -272,6 +329,7 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
     const std::string privateDirectory = menu.privateDirectory;
     menu.privateDirectory.clear();
     const std::string ownPlot = privateDirectory.empty() ? hpl : privateDirectory + namePart(hpl);
+    bool plotKept = false;
     auto keepPlotFile = [&](const std::string& note) {
         std::string moveError;
         if (!privateDirectory.empty() && fileExistsNoCase(ownPlot) &&
@@ -279,27 +337,34 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
             notes.push_back(moveError);
         }
         notes.push_back(note + " " + pathForWriting(hpl) + sjis(u8" は残します。"));
+        plotKept = true;
         failed = true;
     };
     auto moveResult = [&](const std::string& extension) {
-        if (privateDirectory.empty()) return;
+        if (privateDirectory.empty()) return true;
         std::string from = privateDirectory + namePart(plotFilePath(work, menu, extension));
         std::string moveError;
-        if (!moveIntoPlace(from, pathForWriting(plotFilePath(work, menu, extension)), moveError)) keepPlotFile(moveError);
+        if (moveIntoPlace(from, pathForWriting(plotFilePath(work, menu, extension)), moveError)) return true;
+        keepPlotFile(moveError);
+        return false;
     };
     // Nothing to convert without a complete plot file; a file that could not
     // be written completely is kept for the user to look at.
     if (destination != 0 && (!wasFile || !written)) destination = 0;
+    if (destination == 0 && wasFile && written) plotKept = true;
     if (destination == 1 || destination == 3) {
         // tavkdxf reads the run's own plot file and writes the DXF file in
         // its place beside the plot files (replaced only by a complete one).
+        const std::string dxf = plotFilePath(work, menu, ".dxf");
         std::vector<std::string> argv =
-            destination == 1 ? std::vector<std::string>{"tavkdxf", "-o", systemPath(pathForWriting(plotFilePath(work, menu, ".dxf"))),
+            destination == 1 ? std::vector<std::string>{"tavkdxf", "-o", systemPath(pathForWriting(dxf)),
                                                         systemPath(pathForWriting(ownPlot))}
                              : std::vector<std::string>{"hpglp", "-printer=1", systemPath(pathForWriting(hpl))};
         // The command's own lines are shown on this program's screen (or
         // batch output), in order with its other lines.
         std::string said;
+        const std::string pdf = plotFilePath(work, menu, ".pdf");
+        const std::string pdfBefore = fileVersion(pdf);
         ProcessResult r = runProcess(argv, &said);
         for (std::size_t at = 0; at < said.size();) {
             std::size_t end = said.find('\n', at);
@@ -309,27 +374,37 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
             if (!line.empty()) notes.push_back(localeUsesShiftJis() ? line : utf8ToSjis(line).text);
             at = end + 1;
         }
+        if (destination == 3) plotKept = true;
         if (!r.succeeded) {
             std::string line = r.message;
             if (r.started && r.exitStatus > 0)
                 line += sjis(u8" (終了コード") + generalNumber(static_cast<double>(r.exitStatus)) + ")";
             keepPlotFile(line);
+        } else if (destination == 1 && fileExistsNoCase(dxf)) {
+            wrote(u8"DXF: ", dxf);
+        } else if (destination == 3 && fileVersion(pdf) != pdfBefore && !fileVersion(pdf).empty()) {
+            // No printer: the print command kept the pages as a PDF file.
+            wrote(u8"PDF: ", pdf);
         }
     } else if (destination == 2) {
         JwcConversionResult r = convertHpglToJwc(console, privateDirectory.empty() ? plotFilePath(work, menu, "")
                                                                                    : ownPlot.substr(0, ownPlot.size() - 4),
                                                  1, work.homeDirectory, true, plotFilePath(work, menu, ""));
-        if (r.ok) {
-            moveResult(".jwc");
-        } else {
+        if (!r.ok) {
             keepPlotFile(r.message);
+        } else if (moveResult(".jwc")) {
+            wrote(u8"JWC: ", plotFilePath(work, menu, ".jwc"));
         }
     }
     if (!privateDirectory.empty()) removePrivateDirectory(privateDirectory);
+    if (plotKept && fileExistsNoCase(hpl)) wrote(u8"HP-GL: ", hpl);
+    if (!previewLine.empty()) made.push_back(previewLine);
+    if (made.empty()) made.push_back(nothingWrittenLine());
 
     PlotRunEnd end;
     if (menu.commandLineMode) {
-        for (const std::string& n : notes) printLine(console, n);
+        for (const std::string& n : notes) printNotice(console, n);
+        for (const std::string& n : made) printNotice(console, n);
         clearScreen(console);
         clearRaster(out.preview);
         end.endProgram = true;
@@ -340,13 +415,14 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
     discardPendingKeys(console);
     for (int i = 0; i < 25; ++i) printLine(console);
     setColour(console, 7);
-    // The text first, the picture after it in the rows the notes leave free;
+    // The text first, the picture after it in the rows the lines leave free;
     // nothing is drawn after the picture until the key.
-    const std::string previewNote = sjis(u8"プレビュー: ");
     const bool image = previewCanBeShown(console);
+    std::vector<std::string> lines = notes;
+    lines.insert(lines.end(), made.begin(), made.end());
+    if (!image && !previewLine.empty() && console.backend->interactive()) lines.push_back(inlineImageHint());
     int row = image ? 2 : 3;
-    for (const std::string& n : notes) {
-        if (image && n.rfind(previewNote, 0) == 0) continue;
+    for (const std::string& n : lines) {
         if (row >= kScreenRows) break;
         moveCursor(console, row, 1);
         printText(console, n);  // a long path runs on over the next row
@@ -354,17 +430,7 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
     }
     moveCursor(console, 1, 1);
     printText(console, "Hit any key !!");
-    bool shown = image && showPreview(console, out.preview, row);
-    if (image && !shown) {
-        // No room for the picture under the notes: its path instead.
-        for (const std::string& n : notes) {
-            if (n.rfind(previewNote, 0) != 0 || row >= kScreenRows) continue;
-            moveCursor(console, row, 1);
-            printText(console, n);
-            row = cursorRow(console) + 1;
-        }
-        moveCursor(console, 1, 15);
-    }
+    bool shown = image && !previewLine.empty() && showPreview(console, out.preview, row);
     waitKey(console);
     if (shown) hidePreview(console);
     clearScreen(console);

@@ -77,6 +77,9 @@ std::string headerOf(const ProfileProject& p, int item) {
     return caption.empty() ? wholeNumber(item) : wholeNumber(item) + " " + caption;
 }
 
+// What the export puts before a text, for spreadsheets to keep it as text.
+constexpr char kTextMark = '\'';
+
 // The field's text between double quotes, a quote doubled.
 void appendQuotedField(std::string& out, std::string_view s) {
     out += '"';
@@ -85,6 +88,22 @@ void appendQuotedField(std::string& out, std::string_view s) {
         out += c;
     }
     out += '"';
+}
+
+// A text of the station table: quoted, and a text that is not empty with an
+// apostrophe before it. Spreadsheets then keep it as the text it is: no
+// "001" read as 1 or "0.50" as 0.5, and no text beginning with = + - @
+// taken for a formula. Reading takes one leading apostrophe off again.
+void appendTextField(std::string& out, std::string_view text) {
+    if (text.empty()) {
+        out += "\"\"";
+        return;
+    }
+    std::string marked;
+    marked.reserve(text.size() + 1);
+    marked += kTextMark;
+    marked += text;
+    appendQuotedField(out, marked);
 }
 
 // A header cell: quoted only when it holds a character a reader could take
@@ -164,7 +183,7 @@ std::string stationTableCsv(const ProfileProject& p, const TextSink& sink) {
             if (i > 1) out += ',';
             const PreparedPattern& pattern = patterns[static_cast<std::size_t>(i - 1)];
             if (p.itemKind(i) == 0) {
-                appendQuotedField(out, sink.cell(writtenText(pattern, p.textValues(p.itemRow(i), s)), s + 1, i));
+                appendTextField(out, sink.cell(writtenText(pattern, p.textValues(p.itemRow(i), s)), s + 1, i));
             } else {
                 appendNumberField(out, pattern, p.numericValues(p.itemRow(i), s), scratch);
             }
@@ -462,10 +481,26 @@ std::string inFileEncoding(const CsvText& csv, const std::string& sjisText) {
 }
 
 // A cell's text for a message, in Shift-JIS and not too long.
+// A control byte (a NUL, a tab, an escape) in a message: "\x00", never the
+// byte itself, which would cut the line or act on the terminal.
+void appendEscapedControl(std::string& out, unsigned char b) {
+    const char* digits = "0123456789ABCDEF";
+    out += "\\x";
+    out += digits[b >> 4];
+    out += digits[b & 0xF];
+}
+
 std::string shownCell(const CsvText& csv, std::string_view cell) {
     std::string s = csv.encoding == CsvEncoding::Utf8 ? utf8ToSjis(cell).text : std::string(cell);
-    if (s.size() > kShownCell) s = std::string(sjisPrefix(s, kShownCell)) + "...";
-    return "\"" + s + "\"";
+    const bool cut = s.size() > kShownCell;
+    if (cut) s = std::string(sjisPrefix(s, kShownCell));
+    std::string shown = "\"";
+    for (char c : s) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) appendEscapedControl(shown, b);
+        else shown += c;
+    }
+    return shown + (cut ? "...\"" : "\"");
 }
 
 // The code point of the UTF-8 character at `offset`, as "U+30A2".
@@ -628,7 +663,9 @@ bool writtenDiffers(const PreparedPattern& pattern, float old, const std::string
 // the old bytes (Shift-JIS has characters with two codes).
 bool textCell(const CsvText& csv, const Field& f, const PreparedPattern& pattern, int item, const std::string* old,
               std::string& written, std::string& message) {
-    const std::string_view raw = f.text;
+    std::string_view raw = f.text;
+    // The export's mark (a table written before it had none).
+    if (!raw.empty() && raw.front() == kTextMark) raw.remove_prefix(1);
     if (raw.find('"') != std::string_view::npos) {
         message = at(csv.name, f) + "a double quote cannot be stored in a text";
         return false;
@@ -636,7 +673,9 @@ bool textCell(const CsvText& csv, const Field& f, const PreparedPattern& pattern
     for (char c : raw) {
         auto b = static_cast<unsigned char>(c);
         if (b < 0x20 || b == 0x7F) {
-            message = at(csv.name, f) + "a control character cannot be stored in a text";
+            message = at(csv.name, f) + "a control character (";
+            appendEscapedControl(message, b);
+            message += ") cannot be stored in a text";
             return false;
         }
     }
@@ -747,12 +786,24 @@ bool readStationTable(StagedTable& staged, const ProfileProject& before, CsvText
     std::vector<PreparedPattern> patterns;
     for (int i = 1; i <= items; ++i) patterns.push_back(preparePattern(before.itemFormat(i)));
 
+    // A station is named by its first text item.
+    int nameItem = 0;
+    for (int i = 1; i <= items && nameItem == 0; ++i)
+        if (before.itemKind(i) == 0) nameItem = i;
+    auto oldName = [&](int s) {
+        return nameItem == 0 ? std::string() : std::string(trimBlanks(before.textValues(before.itemRow(nameItem), s)));
+    };
+
     int rows = 0;
-    std::string written, oldWritten;
+    std::string written, oldWritten, newName;
     while (nextRecord(csv, r, message)) {
         const int s = ++rows;
         if (!checkRowCount(csv, r, rows, shape, message) || !checkRowWidth(csv, r, shape, message)) return false;
         bool differs = false;
+        const std::size_t firstCell = change.cells.size();
+        auto cellChanged = [&](int i) {
+            change.cells.push_back({s, {}, i, std::string(trimBlanks(oldWritten)), std::string(trimBlanks(written))});
+        };
         for (int i = 1; i <= items; ++i) {
             const Field& f = r[static_cast<std::size_t>(i - 1)];
             const PreparedPattern& pattern = patterns[static_cast<std::size_t>(i - 1)];
@@ -763,8 +814,12 @@ bool readStationTable(StagedTable& staged, const ProfileProject& before, CsvText
                 if (old && *old != written) {
                     oldWritten.clear();
                     appendPrepared(oldWritten, pattern, *old);
-                    differs = differs || oldWritten != written;
+                    if (oldWritten != written) {
+                        differs = true;
+                        cellChanged(i);
+                    }
                 }
+                if (i == nameItem) newName = trimBlanks(written);
                 (void)before.textValues(row, s);  // the cell exists (checked here, not when applied)
                 staged.texts.push_back(written);
             } else {
@@ -772,14 +827,21 @@ bool readStationTable(StagedTable& staged, const ProfileProject& before, CsvText
                 bool same = false;
                 const float* old = s <= oldRows ? &before.numericValues(row, s) : nullptr;
                 if (!numericCell(csv, f, pattern, {"item", i}, old, v, same, written, message)) return false;
-                if (old && !same) differs = differs || writtenDiffers(pattern, *old, written, oldWritten);
+                if (old && !same && writtenDiffers(pattern, *old, written, oldWritten)) {
+                    differs = true;
+                    cellChanged(i);
+                }
                 (void)before.numericValues(row, s);
                 staged.numbers.push_back(v);
             }
         }
         change.changed += differs;
+        const std::string name = s <= oldRows ? oldName(s) : newName;
+        for (std::size_t k = firstCell; k < change.cells.size(); ++k) change.cells[k].station = name;
+        if (s > oldRows) change.cells.push_back({s, newName, 0, {}, {}});
     }
     if (!message.empty()) return false;
+    for (int s = rows + 1; s <= oldRows; ++s) change.cells.push_back({s, oldName(s), 0, {}, {}});
     staged.rows = rows;
     change.rowsBefore = oldRows;
     change.rowsAfter = rows;
@@ -811,17 +873,26 @@ bool readGroundLine(StagedTable& staged, const ProfileProject& before, int g, Cs
         const float* oldHeight = j <= oldRows ? &before.groundHeight(g, j) : nullptr;
         if (!numericCell(csv, r[0], pattern, {"the distance"}, oldDistance, distance, sameDistance, written, message))
             return false;
+        auto cellChanged = [&](int column) {
+            change.cells.push_back({j, {}, column, std::string(trimBlanks(oldWritten)), std::string(trimBlanks(written))});
+        };
         bool differs = oldDistance && !sameDistance && writtenDiffers(pattern, *oldDistance, written, oldWritten);
+        if (differs) cellChanged(1);
         if (!numericCell(csv, r[1], pattern, {"the height"}, oldHeight, height, sameHeight, written, message))
             return false;
-        differs = differs || (oldHeight && !sameHeight && writtenDiffers(pattern, *oldHeight, written, oldWritten));
+        if (oldHeight && !sameHeight && writtenDiffers(pattern, *oldHeight, written, oldWritten)) {
+            differs = true;
+            cellChanged(2);
+        }
         change.changed += differs;
+        if (j > oldRows) change.cells.push_back({j, {}, 0, {}, {}});
         (void)before.groundDistance(g, j);
         (void)before.groundHeight(g, j);
         staged.numbers.push_back(distance);
         staged.numbers.push_back(height);
     }
     if (!message.empty()) return false;
+    for (int j = rows + 1; j <= oldRows; ++j) change.cells.push_back({j, {}, 0, {}, {}});
     staged.rows = rows;
     change.rowsBefore = oldRows;
     change.rowsAfter = rows;

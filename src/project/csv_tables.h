@@ -64,6 +64,15 @@ struct CsvReadOptions {
     char separator = 0;  // ',', ';' or '\t'; 0: the one the header line uses
 };
 
+// One cell whose written form changes, or a row added or removed (item 0).
+struct CsvCellChange {
+    int row = 0;          // the station's or the point's number, from 1
+    std::string station;  // station table: the station's name (its first text item), blanks trimmed
+    int item = 0;         // station table: the item number; a ground line: 1 distance, 2 height; 0 a whole row
+    std::string before;   // as the data file holds it, blanks trimmed ("" for an added row)
+    std::string after;    // the same ("" for a removed row)
+};
+
 // What reading one file changes, row by row in the form the data files
 // hold: rows beyond the old count are added, rows beyond the new count
 // removed, rows in both whose written form differs changed.
@@ -75,6 +84,7 @@ struct CsvTableChange {
     int added = 0;
     int changed = 0;
     int removed = 0;
+    std::vector<CsvCellChange> cells;  // each changed cell, then the rows added or removed
 };
 
 // Replaces the station table and the ground lines of `inputs` with their

@@ -3,6 +3,10 @@
 #include "console/console.h"
 #include "editors/data_editors.h"
 #include "project/data_files.h"
+
+#include <vector>
+
+#include "platform/files.h"
 #include "project/file_dialog.h"
 #include "project/file_set_state.h"
 #include "project/recovery_set.h"
@@ -76,12 +80,78 @@ bool offerRecovery(Console& c, const std::string& dataDirectory, const std::stri
     }
 }
 
+// The project's files as they would be saved now, in short (one digest per
+// member).
+std::string projectState(const ProfileProject& project) {
+    std::vector<ProjectFile> files;
+    std::string message;
+    if (!projectFileSet(project, files, message)) return "?";
+    std::string state;
+    for (const ProjectFile& f : files) state += f.extension + ":" + std::to_string(memberDigest(f.contents)) + ";";
+    return state;
+}
+
+// Marks the project in memory as the one the user has nothing to lose in.
+void keepState(ShellState& shell, const ProfileProject& project) { shell.keptState = projectState(project); }
+
+// True when the project holds edits that neither came from its files nor
+// went into them: changed since it was loaded (or since the start), and not
+// as it was last saved.
+bool hasEditsToLose(const ShellState& shell, const ProfileProject& project) {
+    if (projectState(project) == shell.keptState) return false;
+    return project.loadedFiles.prefix.empty() || hasUnsavedChanges(project);
+}
+
+// The name the question gives the project: its own, or after a declined
+// save (which clears it) the one it was loaded as.
+std::string projectNameForQuestion(const ProfileProject& project) {
+    if (!project.currentFileName.empty()) return project.currentFileName;
+    if (!project.loadedFiles.prefix.empty()) return namePart(project.loadedFiles.prefix);
+    return sjis(u8"(名前のないデータ)");
+}
+
+// Asked before edits that were not saved would be dropped (leaving the
+// program, loading another project over them): y goes on without saving,
+// s saves first (END? and the save dialog, as on the settings screen) and
+// then goes on, any other key goes back. True: go on.
+bool confirmDroppingEdits(Console& c, ShellState& shell, ProfileProject& project, const char8_t* consequence,
+                          const char8_t* keyLine) {
+    while (hasEditsToLose(shell, project)) {
+        setColour(c, kYellow, kBlack);
+        clearScreen(c);
+        setCursor(c, false);
+        moveCursor(c, 8, 3);
+        printText(c, sjis(u8"保存されていない変更があります: ") + projectNameForQuestion(project));
+        moveCursor(c, 10, 3);
+        setColour(c, kWhite, kBlack);
+        printText(c, sjis(consequence));
+        moveCursor(c, 12, 3);
+        printText(c, sjis(keyLine));
+        std::string k = waitKey(c);
+        setColour(c, kYellow, kBlack);
+        clearScreen(c);
+        if (k == "y" || k == "Y") return true;
+        if (k != "s" && k != "S") return false;
+        if (project.currentFileName.empty() && !project.loadedFiles.prefix.empty())
+            project.currentFileName = namePart(project.loadedFiles.prefix);
+        EditorSession session{c, project, shell.editorCursors, shell.dialogCursor, shell.plotFileName};
+        finishEditing(session);
+    }
+    return true;
+}
+
+bool confirmLeaving(Console& c, ShellState& shell, ProfileProject& project) {
+    return confirmDroppingEdits(c, shell, project, u8"終了すると、この変更は失われます。",
+                                u8"y : 保存せずに終了      s : 保存してから終了      それ以外 : 戻る");
+}
+
 }  // namespace
 
 bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfileProject& project, int& exitStatus,
                     bool newProject) {
     project.dataDirectory = work.dataDirectory;
     if (!isBatchRun(shell)) {
+        const std::string before = project.currentFileName;
         // A new project is made on disk first and then opened like any other.
         for (;;) {
             bool newAsked = newProject;
@@ -95,6 +165,13 @@ bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfilePr
                 break;
             }
             if (newProject) return true;  // given up: back to the menu
+        }
+        // A load replaces the project in memory; a declined one keeps it.
+        if (!project.currentFileName.empty() &&
+            !confirmDroppingEdits(c, shell, project, u8"ほかのデータを読み込むと、この変更は失われます。",
+                                  u8"y : 保存せずに読み込む      s : 保存してから読み込む      それ以外 : 戻る")) {
+            project.currentFileName = before;
+            return true;  // back to the menu, the edits kept
         }
     } else {
         project.currentFileName = shell.commandLineFile;
@@ -113,11 +190,12 @@ bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfilePr
         releaseFileLock(shell.editLock);
         // The project stays as it was. The editors are not entered: a save
         // from there could overwrite the file that could not be read.
-        printLine(c, message);
         if (isBatchRun(shell)) {
+            printNotice(c, message);
             exitStatus = 1;
             return false;
         }
+        printLine(c, message);
         printText(c, "Hit any key !!");
         waitKey(c);
         return true;
@@ -137,6 +215,11 @@ bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfilePr
         resetCursorsAfterLoad(shell.editorCursors);
     }
     normaliseAfterLoad(project);
+    if (restore) {
+        shell.keptState.clear();  // the rescued edits are not in the files yet
+    } else if (!project.currentFileName.empty()) {
+        keepState(shell, project);
+    }
     if (isBatchRun(shell)) {
         ShellPlotResult r = plotFromShell(c, shell, project, work);
         exitStatus = r.exitStatus;
@@ -149,8 +232,13 @@ bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfilePr
 }
 
 int runShell(Console& c, ShellState& shell, WorkSettings& work, ProfileProject& project) {
+    keepState(shell, project);
     for (;;) {
+        // The re-entry puts the item kinds back as at start-up: that alone
+        // is no edit of the user's.
+        const bool clean = !hasEditsToLose(shell, project);
         reenter(c, shell, work, project);
+        if (clean) keepState(shell, project);
         if (shell.directStart) {
             int status = 0;
             if (!dataCorrection(c, shell, work, project, status)) return status;
@@ -160,12 +248,17 @@ int runShell(Console& c, ShellState& shell, WorkSettings& work, ProfileProject& 
         for (bool again = true; again;) {
             switch (mainMenu(c, shell)) {
                 case MenuAction::End:
+                    if (!confirmLeaving(c, shell, project)) break;  // the menu again
                     endScreen(c);
                     return 0;
                 case MenuAction::DriveChange:
                     shell.directStart = false;
                     shell.dialogCursor = 0;
                     if (!startupSettingsScreen(c, work, shell.versionText)) {
+                        if (!confirmLeaving(c, shell, project)) {
+                            again = false;  // on to the re-entry point and the menu
+                            break;
+                        }
                         endScreen(c);
                         return 0;
                     }

@@ -24,6 +24,7 @@ struct ShellState {
     EditorCursors editorCursors;    // cursor positions of the editor screens
     PlotMenuState plotMenu;         // magnifications and destination, kept between plots
     FileLock editLock;              // the project open for editing (none in batch runs)
+    std::string keptState;          // the project's files as last loaded or started (editsSince)
 };
 
 // A command-line file makes the whole run a batch run.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "console/console.h"
 #include "platform/user_dirs.h"
@@ -174,7 +175,7 @@ int tavikMain(int argc, char** argv) {
         }
         backend = std::move(terminal);
     } else {
-        backend = std::make_unique<PlainConsole>(1);
+        backend = std::make_unique<PlainConsole>(1, localeUsesShiftJis(), shell.quiet && batch);
     }
     Console console(*backend);
     console.helpDirectory = installedHelpDirectory();
@@ -201,7 +202,7 @@ int tavikMain(int argc, char** argv) {
         status = 1;
         lostTerminal = !batch;
     } catch (const std::exception& e) {
-        failure = std::string("tavik: internal error: ") + e.what();
+        failure = sjis(u8"tavik: 内部エラー: ") + e.what();
         status = 70;
     }
     if ((endSignal != 0 || lostTerminal) && hasUnsavedChanges(project) &&

@@ -75,6 +75,9 @@ TEST_F(Destinations, HWithoutAPrinterWritesAPdfAndKeepsThePlotFile) {
     ASSERT_EQ(tavik("h"), 0) << output;
     EXPECT_TRUE(fs::exists(dir / "SAMPLE.hpl"));
     EXPECT_TRUE(hasLine(output, "hpglp: no default printer: wrote SAMPLE.pdf")) << output;
+    // The run names what it wrote, the print command's PDF first.
+    const std::string d = dir.string() + "/";
+    EXPECT_NE(output.find("PDF: " + d + "SAMPLE.pdf\nHP-GL: " + d + "SAMPLE.hpl\n"), std::string::npos) << output;
     std::string text;
     ASSERT_EQ(run("pdftotext -raw " + shellQuoted(dir / "SAMPLE.pdf") + " - 2>&1", text), 0) << text;
     EXPECT_NE(text.find("○○処理分区 汚水管渠縦断図"), std::string::npos);

@@ -46,4 +46,20 @@ inline int plotSampleInto(const fs::path& dir, std::string& log) {
                log);
 }
 
+// On SAMPLE's settings screen: the vertical scale (first cell of the third
+// line) 100 -> 250, then ESC and yes to END?, up to the save dialog. "" when
+// every screen came; otherwise the screen where it stopped.
+inline std::string changeTheScaleAndLeave(const Tmux& t) {
+    if (!t.waitFor(u8"   100.000")) return t.screen();
+    t.keys("Down Down");
+    t.type("250");
+    t.keys("Enter");
+    if (!t.waitFor(u8"   250.000")) return t.screen();
+    t.keys("Escape");
+    if (!t.waitFor(u8"EEEEEEEE")) return t.screen();
+    t.keys("y");
+    if (!t.waitFor(u8"データの記憶")) return t.screen();
+    return "";
+}
+
 }  // namespace tavik::e2e

@@ -24,21 +24,13 @@ TEST(EditorsEndToEnd, OpenSampleChangeOneSettingAndSave) {
     const auto before = tavik::test::snapshot(data);
     Tmux& t = session.tmux;
     ASSERT_TRUE(session.start()) << t.screen();
+
     // The load dialog lists SAMPLE; Return and y load it.
     ASSERT_EQ(session.openSample(), "");
-    ASSERT_TRUE(t.waitFor(u8"   100.000")) << t.screen();
-
-    // The vertical scale (first cell of the third line): 100 -> 250.
-    t.keys("Down Down");
-    t.type("250");
-    t.keys("Enter");
-    ASSERT_TRUE(t.waitFor(u8"   250.000")) << t.screen();
-    t.keys("Escape");
-    ASSERT_TRUE(t.waitFor(u8"EEEEEEEE")) << t.screen();
-    t.keys("y");
+    // The vertical scale 100 -> 250, END? yes.
+    ASSERT_EQ(changeTheScaleAndLeave(t), "");
     // The save dialog starts on the loaded file: Return, y, and no overwrite
     // question follows.
-    ASSERT_TRUE(t.waitFor(u8"データの記憶")) << t.screen();
     t.keys("Enter");
     ASSERT_TRUE(t.waitFor(u8"書き込むデータ名はこれでいいですか･･･  SAMPLE ?")) << t.screen();
     t.keys("y");

@@ -189,9 +189,13 @@ TEST_P(InlinePreview, TextFirstThenTheImageAndNothingOverItUntilTheKey) {
     // The text before the image, and the image below the first row.
     EXPECT_NE(shown.substr(0, imageStart).find("Hit any key !!"), std::string::npos);
     ASSERT_GE(imageStart, 8u);
-    // Without notes the picture starts on row 2; the printer's line takes
-    // row 2 and is sent before the picture, which then starts on row 3.
-    EXPECT_EQ(shown.substr(imageStart - 8, 8), note ? "\x1b" "7\x1b[3;1H" : "\x1b" "7\x1b[2;1H");
+    // The plot file's and the preview's paths take rows 2 and 3, and the
+    // picture starts on row 4; the printer's line comes first and pushes
+    // them down by one.
+    EXPECT_EQ(shown.substr(imageStart - 8, 8), note ? "\x1b" "7\x1b[5;1H" : "\x1b" "7\x1b[4;1H");
+    const std::string before = shown.substr(0, imageStart);
+    EXPECT_NE(before.find("HP-GL: " + (data / "SAMPLE.hpl").string()), std::string::npos);
+    EXPECT_NE(before.find(": " + (data / "SAMPLE.png").string()), std::string::npos);
     if (note) {
         EXPECT_NE(shown.substr(0, imageStart).find("hpglp: sent to the printer"), std::string::npos);
     }
@@ -212,13 +216,13 @@ TEST_P(InlinePreview, TextFirstThenTheImageAndNothingOverItUntilTheKey) {
                   0)
             << log;
         ASSERT_TRUE(test::readPng((scratch.root / "shown.png").string(), image));
-        // 80 x 23 cells of 6 x 13 pixels: 478 x 299 keeps 640 x 400's shape;
-        // 80 x 22 cells: 457 x 286.
-        EXPECT_EQ(image.width, note ? 457 : 478);
-        EXPECT_EQ(image.height, note ? 286 : 299);
+        // 80 x 21 cells of 6 x 13 pixels: 436 x 273 keeps 640 x 400's shape;
+        // 80 x 20 cells: 416 x 260.
+        EXPECT_EQ(image.width, note ? 416 : 436);
+        EXPECT_EQ(image.height, note ? 260 : 273);
     } else {
-        // The PNG in the chunks' payloads, shown over 80 x 23 cells.
-        EXPECT_NE(body.find(note ? "c=77,r=22," : "c=80,r=23,"), std::string::npos);
+        // The PNG in the chunks' payloads, shown over the cells of that size.
+        EXPECT_NE(body.find(note ? "c=70,r=20," : "c=73,r=21,"), std::string::npos) << body.substr(0, 40);
         std::string payload;
         for (std::size_t at = 0; (at = body.find("\x1b_G", at)) != std::string::npos;) {
             std::size_t semi = body.find(';', at), stop = body.find("\x1b\\", at);

@@ -87,7 +87,10 @@ TEST_F(Tavcsv, TheSampleComesBackByteForByteInBothEncodings) {
     ASSERT_EQ(before.size(), 5u);
     for (const char* encoding : {"", " --encoding cp932"}) {
         ASSERT_EQ(tavcsv(std::string("export SAMPLE") + encoding), 0) << err;
-        EXPECT_EQ(out, "");
+        // The files written, by their full paths.
+        const std::string d = dir.string() + "/";
+        EXPECT_EQ(out, "wrote " + d + "SAMPLE.csv\nwrote " + d + "SAMPLE.JG1.csv\nwrote " + d +
+                           "SAMPLE.JG2.csv\nwrote " + d + "SAMPLE.JG3.csv\n");
         EXPECT_EQ(err, "");
         const std::string csv = readFile(dir / "SAMPLE.csv");
         EXPECT_EQ(csv.rfind(*encoding ? tavik::sjis(u8"1 測　点,2,3,4 追加距離,") : "\xEF\xBB\xBF" "1 \xE6\xB8\xAC", 0), 0u)
@@ -164,7 +167,7 @@ TEST_F(Tavcsv, OneHeightEditedInPythonChangesThatValueOnly) {
         "import csv\n"
         "with open('SAMPLE.csv', newline='', encoding='utf-8-sig') as f:\n"
         "    rows = list(csv.reader(f))\n"
-        "assert rows[3][0] == 'No.1' and rows[3][4] == '12.100', rows[3]\n"
+        "assert rows[3][0] == \"'No.1\" and rows[3][4] == '12.100', rows[3]\n"
         "rows[3][4] = '12.125'\n"
         "with open('edited.csv', 'w', newline='', encoding='utf-8') as f:\n"
         "    csv.writer(f).writerows(rows)\n";
@@ -218,7 +221,7 @@ TEST_F(Tavcsv, TablesThroughLibreOfficeComeBackUnchanged) {
         const std::string table = readFile(dir / sub / "SAMPLE.csv");
         ASSERT_FALSE(table.empty()) << log;
         // The spreadsheet's own forms: numbers shortened, texts quoted.
-        EXPECT_NE(table.find("\"No.0\",,1,0,12.35,"), std::string::npos) << table.substr(0, 200);
+        EXPECT_NE(table.find("\"'No.0\",,1,0,12.35,"), std::string::npos) << table.substr(0, 200);
         const std::string kanji = std::string(sub) == "utf8" ? "\xE6\xB8\xAC" : tavik::sjis(u8"測");
         EXPECT_EQ(table.find("\"1 " + kanji), 0u) << table.substr(0, 40);
         ASSERT_EQ(tavcsv(std::string("import SAMPLE ") + sub + "/SAMPLE.csv " + sub + "/SAMPLE.JG1.csv"), 0) << err;
@@ -226,6 +229,60 @@ TEST_F(Tavcsv, TablesThroughLibreOfficeComeBackUnchanged) {
                            sub + "/SAMPLE.JG1.csv: ground line 1, 7 points (7 before): 0 added, 0 changed, 0 removed\n");
         EXPECT_EQ(projectFiles(dir, "SAMPLE"), before) << sub;
     }
+}
+
+// LibreOffice with its default settings (no filter options): station
+// texts that look like numbers or formulas stay the texts they are, are
+// never evaluated, and the set reads back unchanged.
+TEST_F(Tavcsv, TextsThroughLibreOfficeWithItsDefaultsComeBackUnchanged) {
+    ASSERT_EQ(run("command -v soffice >/dev/null 2>&1").status, 0) << "soffice is not installed (make deps)";
+    copyExample("SAMPLE", dir);
+    // Station names a spreadsheet would change: a leading zero, a trailing
+    // zero, a formula, and others beginning with + - @ and an apostrophe.
+    ASSERT_EQ(tavcsv("export SAMPLE"), 0) << err;
+    std::string table = readFile(dir / "SAMPLE.csv");
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"\"'No.0\"", "\"'001\""}, {"\"'No.1\"", "\"'0.50\""}, {"\"'No.2\"", "\"'=1+1\""},
+        {"\"'No.3\"", "\"'+81\""}, {"\"'No.4\"", "\"'-2\""},   {"\"'No.5\"", "\"'@SUM\""},
+        {"\"'No.6\"", "\"''q\""}};
+    for (const auto& [from, to] : names) {
+        ASSERT_NE(table.find(from), std::string::npos) << from;
+        table.replace(table.find(from), from.size(), to);
+    }
+    writeFileWhole(dir / "named.csv", table);
+    ASSERT_EQ(tavcsv("import SAMPLE named.csv"), 0) << err;
+    const std::string td = readFile(dir / "SAMPLE.td");
+    for (const char* stored : {"\"001     \"", "\"0.50    \"", "\"=1+1    \"", "\"+81     \"", "\"'q      \""})
+        EXPECT_NE(td.find(stored), std::string::npos) << stored;
+    const auto before = projectFiles(dir, "SAMPLE");
+
+    ASSERT_EQ(tavcsv("export SAMPLE"), 0) << err;
+    const std::string office = "cd " + shellQuoted(dir) + " && soffice -env:UserInstallation=file://" +
+                               (scratch.root / "office-defaults").string() + " --headless ";
+    std::string log;
+    ASSERT_EQ(run(office + "--convert-to xlsx --outdir xlsx SAMPLE.csv SAMPLE.JG1.csv 2>&1", log), 0) << log;
+    ASSERT_TRUE(fs::exists(dir / "xlsx" / "SAMPLE.xlsx")) << log;
+    // The sheet holds no formula: nothing was evaluated.
+    ASSERT_EQ(run("python3 -c \"import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read("
+                  "'xl/worksheets/sheet1.xml').decode())\" " +
+                      shellQuoted(dir / "xlsx" / "SAMPLE.xlsx"),
+                  log),
+              0)
+        << log;
+    ASSERT_NE(log.find("<sheetData>"), std::string::npos) << log.substr(0, 300);
+    EXPECT_EQ(log.find("<f>"), std::string::npos) << log.substr(0, 300);
+    EXPECT_EQ(log.find("<f "), std::string::npos);
+    ASSERT_EQ(run(office + "--convert-to csv --outdir back xlsx/SAMPLE.xlsx xlsx/SAMPLE.JG1.xlsx 2>&1", log), 0) << log;
+    const std::string back = readFile(dir / "back" / "SAMPLE.csv");
+    ASSERT_FALSE(back.empty()) << log;
+    // What the user saw in the cells: each text with its apostrophe.
+    for (const char* shown : {"\n'001,", "\n'0.50,", "\n'=1+1,", "\n'+81,", "\n'-2,", "\n'@SUM,", "\n''q,"})
+        EXPECT_NE(back.find(shown), std::string::npos) << shown << back.substr(0, 300);
+    ASSERT_EQ(tavcsv("import SAMPLE back/SAMPLE.csv back/SAMPLE.JG1.csv"), 0) << err;
+    EXPECT_EQ(out,
+              "back/SAMPLE.csv: station table, 26 rows (26 before): 0 added, 0 changed, 0 removed\n"
+              "back/SAMPLE.JG1.csv: ground line 1, 7 points (7 before): 0 added, 0 changed, 0 removed\n");
+    EXPECT_EQ(projectFiles(dir, "SAMPLE"), before);
 }
 
 TEST_F(Tavcsv, ADryRunTellsTheChangesAndWritesNothing) {
@@ -238,11 +295,30 @@ TEST_F(Tavcsv, ADryRunTellsTheChangesAndWritesNothing) {
     table += "\"No.11\",\"\",12,300.00,10.000,0.000,0.000,0,1.50,30.00,8.000,8.000,0.300,0.030,4.0,1.50\r\n";
     table += "\"No.12\",\"\",13,330.00,10.000,0.000,0.000,0,1.50,30.00,8.000,8.000,0.300,0.030,4.0,1.50\r\n";
     writeFileWhole(dir / "edited.csv", table);
+    // Ground line 1: the second height changed, the last two points dropped.
+    std::string ground = readFile(dir / "SAMPLE.JG1.csv");
+    ground.replace(ground.find("50.000,12.200"), 13, "50.000,12.300");
+    for (int k = 0; k < 2; ++k) ground.resize(ground.rfind("\r\n", ground.size() - 3) + 2);
+    writeFileWhole(dir / "edited.JG1.csv", ground);
     const DirState before = stateOf(dir);
-    ASSERT_EQ(tavcsv("import --dry-run SAMPLE edited.csv"), 0) << err;
-    EXPECT_EQ(out,
-              "edited.csv: station table, 27 rows (26 before): 1 added, 2 changed, 0 removed\n"
-              "dry run: nothing written\n");
+    ASSERT_EQ(tavcsv("import --dry-run SAMPLE edited.csv edited.JG1.csv"), 0) << err;
+    // Every row and item that would change is named, with its old and new
+    // value as the data file holds them.
+    const std::vector<std::string> expected = {
+        "edited.csv: station table, 27 rows (26 before): 1 added, 2 changed, 0 removed\n",
+        "\n  station 1 \"No.0\", item 5: 12.350 -> 12.360\n",
+        "\n  station 26 \"INL\", item 1: INL -> No.11\n",
+        "\n  station 26 \"INL\", item 5: 8.570 -> 10.000\n",
+        "\n  station 27 \"No.12\": added\n",
+        "\nedited.JG1.csv: ground line 1, 5 points (7 before): 0 added, 1 changed, 2 removed\n"
+        "  point 2, height: 12.200 -> 12.300\n"
+        "  point 6: removed\n"
+        "  point 7: removed\n"
+        "dry run: nothing written\n",
+    };
+    for (const std::string& line : expected) EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    // Items that keep their value are not named (station 26's distance).
+    EXPECT_EQ(out.find("station 26 \"INL\", item 4"), std::string::npos) << out;
     EXPECT_EQ(err, "");
     EXPECT_TRUE(stateOf(dir) == before);
 }
@@ -304,19 +380,24 @@ TEST_F(Tavcsv, RefusalsLeaveEveryFileAsItWas) {
     } cases[] = {
         {"a.csv", edited(",12.350,", ",12.3x0,"), "import SAMPLE a.csv",
          "tavcsv: a.csv line 2, column 5: \"12.3x0\" is not a number"},
-        {"a.csv", edited("\"No.0\"", "\"No.0-12345\""), "import SAMPLE a.csv",
+        {"a.csv", edited("\"'No.0\"", "\"No.0-12345\""), "import SAMPLE a.csv",
          "tavcsv: a.csv line 2, column 1: the text is 10 bytes, item 1 holds 8"},
-        {"a.csv", edited("\"No.0\"", "\"No.\xE2\x91\xA0\xF0\x9F\x98\x80\""), "import SAMPLE a.csv",
+        {"a.csv", edited("\"'No.0\"", "\"No.\xE2\x91\xA0\xF0\x9F\x98\x80\""), "import SAMPLE a.csv",
          "tavcsv: a.csv line 2, column 1: the character U+1F600 has no Shift-JIS form"},
         {"a.csv", edited(",1.27\r\n", ",1.27,9\r\n"), "import SAMPLE a.csv",
          "tavcsv: a.csv line 2, column 17: more columns than the 16 items"},
         {"a.csv", tooMany, "import SAMPLE a.csv", "tavcsv: a.csv line 334: more than 332 stations (the table holds 332)"},
         {"a.csv", edited("4 \xE8\xBF\xBD\xE5\x8A\xA0", "4 \xE7\xB4\xAF\xE5\x8A\xA0"), "import SAMPLE a.csv",
          "tavcsv: a.csv line 1, column 4: the header \"4 累加距離\" does not match item 4 (\"4 追加距離\")"},
-        {"a.csv", edited("\"No.0\"", "\"No.\n0\""), "import SAMPLE a.csv",
+        {"a.csv", edited("\"'No.0\"", "\"No.\n0\""), "import SAMPLE a.csv",
          "tavcsv: a.csv line 2, column 1: a line break inside a field cannot be stored"},
-        {"a.csv", edited("\"No.0\"", "\"No.\"\"0\""), "import SAMPLE a.csv",
+        {"a.csv", edited("\"'No.0\"", "\"No.\"\"0\""), "import SAMPLE a.csv",
          "tavcsv: a.csv line 2, column 1: a double quote cannot be stored in a text"},
+        // Control bytes are shown escaped, and the reason is never cut off.
+        {"a.csv", edited(",12.350,", std::string(",12\0.35\x1b[2J,", 12)), "import SAMPLE a.csv",
+         "tavcsv: a.csv line 2, column 5: \"12\\x00.35\\x1B[2J\" is not a number"},
+        {"a.csv", edited("\"'No.0\"", std::string("\"No\0.0\"", 7)), "import SAMPLE a.csv",
+         "tavcsv: a.csv line 2, column 1: a control character (\\x00) cannot be stored in a text"},
         {"SAMPLE.JG4.csv", "\xE8\xB7\x9D\xE9\x9B\xA2,\xE5\x9C\xB0\xE7\x9B\xA4\xE9\xAB\x98\r\n1,2\r\n",
          "import SAMPLE SAMPLE.JG4.csv", "tavcsv: SAMPLE.JG4.csv: the project has no ground line 4 (it has 3)"},
         {"a.csv", table, "import SAMPLE a.csv missing.JG1.csv", "tavcsv: missing.JG1.csv: no such file"},

@@ -88,6 +88,41 @@ TEST(PlainConsole, NoKeyIsEverPendingAndWaitsNeverBlock) {
     EXPECT_FALSE(plain.interactive());
 }
 
+TEST(PlainConsole, TheEndOfInputIsToldInTheScreensLanguage) {
+    PlainConsole plain(STDOUT_FILENO, false);
+    try {
+        for (int i = 0; i < 2000; ++i) plain.readKey(true);
+        FAIL() << "no end of input";
+    } catch (const ConsoleInputEnded& e) {
+        EXPECT_EQ(std::string(e.what()), sjis(u8"tavik: キーボードからの入力がありません (標準入力が端末ではありません)"));
+    }
+}
+
+// Quiet: the screen's echo is left out, notices are written as lines of
+// their own, also after text that was left out mid-line.
+TEST(PlainConsole, QuietWritesOnlyNotices) {
+    Captured cap;
+    {
+        PlainConsole plain(cap.fds[1], true, true);
+        EXPECT_TRUE(plain.discardsText());
+        plain.textPrinted("No.0   12.350", false);
+        plain.blanksPrinted("   ");
+        plain.noticePrinted(sjis(u8"プレビュー: /d/SAMPLE.png"));
+        plain.textPrinted("label", true);
+        plain.noticePrinted("HP-GL: /d/SAMPLE.hpl");
+    }
+    EXPECT_EQ(cap.take(), sjis(u8"プレビュー: /d/SAMPLE.png\n") + "HP-GL: /d/SAMPLE.hpl\n");
+
+    Captured loud;
+    {
+        PlainConsole plain(loud.fds[1], true);
+        EXPECT_FALSE(plain.discardsText());
+        plain.textPrinted("No.0", false);
+        plain.noticePrinted("HP-GL: /d/SAMPLE.hpl");
+    }
+    EXPECT_EQ(loud.take(), "No.0\nHP-GL: /d/SAMPLE.hpl\n");
+}
+
 TEST(PlainConsole, LocaleEncoding) {
     const char* saved = getenv("LC_ALL");
     std::string keep = saved ? saved : "";

@@ -64,6 +64,38 @@ TEST(UserDirs, ConfigDirectoryFollowsXdgThenHome) {
     EXPECT_EQ(perUserHomeDirectory(), "/x/conf/tavik");
 }
 
+TEST(UserDirs, CacheDirectoryFollowsXdgThenHome) {
+    struct Case {
+        std::optional<std::string> xdg, home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/x/cache", "/home/u", "/x/cache/tavik/"},
+        {"/x/cache/", "/home/u", "/x/cache/tavik/"},
+        {"relative", "/home/u", "/home/u/.cache/tavik/"},  // a relative XDG_CACHE_HOME is ignored
+        {std::nullopt, "/home/u/", "/home/u/.cache/tavik/"},
+        {std::nullopt, "/", "/.cache/tavik/"},
+    };
+    for (const Case& c : cases) {
+        EnvSetting xdg("XDG_CACHE_HOME", c.xdg);
+        EnvSetting home("HOME", c.home);
+        EXPECT_EQ(userCacheDirectory(), c.expected) << c.xdg.value_or("(unset)") << " " << c.home.value_or("(unset)");
+    }
+}
+
+TEST(UserDirs, AbsolutePathsAndWritableFolders) {
+    const std::string cwd = fs::current_path().string();
+    EXPECT_EQ(absolutePath("/a/b.hpl"), "/a/b.hpl");
+    EXPECT_EQ(absolutePath("b.hpl"), cwd + "/b.hpl");
+    EXPECT_EQ(absolutePath("./d\\b.hpl"), cwd + "/d/b.hpl");
+    EXPECT_EQ(absolutePath(""), cwd + "/");
+    EXPECT_TRUE(directoryWritable(""));
+    EXPECT_FALSE(directoryWritable("/no/such/folder/"));
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(directoryWritable("/"));
+    }
+}
+
 TEST(UserDirs, InstalledDefaultsOnlyWhenAllThreeFilesAreBesideBin) {
     Scratch s;
     fs::create_directories(s.root / "bin");

@@ -148,7 +148,23 @@ TEST_F(PlottingMenu, FileRunEndsWithClosingRecordsAndTheWorkFileDeleted) {
     EXPECT_FALSE(exists(work.workFileName));
     EXPECT_TRUE(exists(data + "SAMPLE.png"));
     EXPECT_NE(keys.transcript.find(sjis(u8"プレビュー: ") + data + "SAMPLE.png"), std::string::npos);
+    EXPECT_NE(keys.transcript.find("HP-GL: " + data + "SAMPLE.hpl"), std::string::npos);
     EXPECT_EQ(screenRowText(console, 1), std::string(80, ' '));  // cleared after the key
+}
+
+// A menu that could not open its sink or read its frame says that nothing
+// was written, on the screen and in a batch run alike.
+TEST_F(PlottingMenu, AFailedMenuSaysNothingWasWritten) {
+    std::filesystem::remove(home + "waku.mem");
+    for (bool batch : {false, true}) {
+        keys.transcript.clear();
+        menu = PlotMenuState{};
+        menu.commandLineMode = batch;
+        menu.commandLineKey = "F";
+        ASSERT_EQ(batch ? menuWith({}) : menuWith({"F", " "}), PlotMenuResult::Failed);
+        EXPECT_NE(keys.transcript.find(sjis(u8"ファイルは書き出していません。")), std::string::npos) << batch;
+        EXPECT_EQ(dataFiles(), 0u);
+    }
 }
 
 TEST_F(PlottingMenu, DxfRunRemovesThePlotFileOnlyWhenTheConverterSucceeds) {

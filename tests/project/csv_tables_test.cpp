@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -69,6 +71,13 @@ std::string smallStationTable() {
     return sjis(u8"1 測点,2,3,\"4 距離,累加\",5\r\n") + "\"No.0\",\"\",12.346,-99.00,7\r\n" +
            sjis(u8"\" A\",\"管1\",0.500,1234.50,-3\r\n");
 }
+// The same table as the export writes it now: every text that is not
+// empty with an apostrophe before it (smallStationTable is a table written
+// before that mark, which still reads).
+std::string smallStationTableMarked() {
+    return sjis(u8"1 測点,2,3,\"4 距離,累加\",5\r\n") + "\"'No.0\",\"\",12.346,-99.00,7\r\n" +
+           sjis(u8"\"' A\",\"'管1\",0.500,1234.50,-3\r\n");
+}
 std::string smallGroundLine() { return sjis(u8"距離,地盤高\r\n") + "0.000,10.500\r\n12.250,-1.000\r\n"; }
 
 std::vector<CsvFile> exported(const ProfileProject& p, CsvEncoding encoding) {
@@ -117,18 +126,51 @@ TEST(CsvNames, GroundLineFilesAreNamedLikeTheDataFiles) {
     for (const auto& [name, g] : names) EXPECT_EQ(groundLineOfCsvName(name), g) << name;
 }
 
+// Texts a spreadsheet would take for something else (a number, a formula)
+// are written marked and read back as the stored bytes; a table written
+// before the mark (or by hand) reads as it stands.
+TEST(CsvExport, TextsAreMarkedSoSpreadsheetsKeepThemAndReadBackExactly) {
+    const struct {
+        const char* stored;
+        const char* written;
+    } cases[] = {
+        {"001", "\"'001\""},   {"0.50", "\"'0.50\""}, {"=1+1", "\"'=1+1\""}, {"+1", "\"'+1\""},
+        {"-5", "\"'-5\""},     {"@x", "\"'@x\""},     {"'abc", "\"''abc\""}, {"1E3", "\"'1E3\""},
+        {"", "\"\""},
+    };
+    for (const auto& c : cases) {
+        ProfileProject p = smallProject();
+        const std::string stored = std::string(c.stored) + std::string(8 - std::strlen(c.stored), ' ');
+        p.textValues(p.itemRow(1), 1) = stored;
+        const ProfileProject before = p;
+        std::vector<CsvFile> files = exported(p, CsvEncoding::Utf8);
+        const std::string& table = files[0].bytes;
+        const std::size_t row = table.find("\r\n") + 2;
+        EXPECT_EQ(table.substr(row, std::strlen(c.written) + 1), std::string(c.written) + ",") << c.stored;
+        std::string message;
+        ASSERT_TRUE(importOne(p, table, message)) << message;
+        expectSameFileSet(p, before);
+        EXPECT_EQ(p.textValues(p.itemRow(1), 1), stored) << c.stored;
+    }
+    // Without the mark: the text as it stands.
+    ProfileProject p = smallProject();
+    std::string message;
+    ASSERT_TRUE(importOne(p, smallStationTable(), message)) << message;
+    expectSameFileSet(p, smallProject());
+}
+
 TEST(CsvExport, WritesTheTablesAsTheGridShowsThem) {
     ProfileProject p = smallProject();
     std::vector<CsvFile> cp932 = exported(p, CsvEncoding::Cp932);
     ASSERT_EQ(cp932.size(), 2u);
     EXPECT_EQ(cp932[0].name, "ROAD.csv");
-    EXPECT_EQ(cp932[0].bytes, smallStationTable());
+    EXPECT_EQ(cp932[0].bytes, smallStationTableMarked());
     EXPECT_EQ(cp932[1].name, "ROAD.JG1.csv");
     EXPECT_EQ(cp932[1].bytes, smallGroundLine());
 
     std::vector<CsvFile> utf8 = exported(p, CsvEncoding::Utf8);
     ASSERT_EQ(utf8.size(), 2u);
-    EXPECT_EQ(utf8[0].bytes, kBom + toUtf8(smallStationTable()));
+    EXPECT_EQ(utf8[0].bytes, kBom + toUtf8(smallStationTableMarked()));
     EXPECT_EQ(utf8[1].bytes, kBom + "\xE8\xB7\x9D\xE9\x9B\xA2,\xE5\x9C\xB0\xE7\x9B\xA4\xE9\xAB\x98\r\n"
                                     "0.000,10.500\r\n12.250,-1.000\r\n");
 }
@@ -316,7 +358,7 @@ TEST(CsvImport, AnUnchangedTextKeepsItsStoredBytes) {
     ASSERT_TRUE(exportCsvTables(before, "ROAD", CsvEncoding::Utf8, files, warnings, message));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "ROAD.csv line 2, column 2: the text has bytes that are not Shift-JIS; written as U+FFFD");
-    EXPECT_NE(files[0].bytes.find("\"\xE2\x88\xB5" "A\",\"AB\xEF\xBF\xBD\""), std::string::npos);
+    EXPECT_NE(files[0].bytes.find("\"'\xE2\x88\xB5" "A\",\"'AB\xEF\xBF\xBD\""), std::string::npos);
 
     ProfileProject p = before;
     ASSERT_TRUE(importOne(p, files[0].bytes, message)) << message;
@@ -331,7 +373,7 @@ TEST(CsvImport, AnUnchangedTextKeepsItsStoredBytes) {
     ASSERT_TRUE(exportCsvTables(before, "ROAD", CsvEncoding::Cp932, files, warnings, message));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "ROAD.csv line 2, column 2: the text has bytes that are not Shift-JIS; written as \"?\"");
-    EXPECT_NE(files[0].bytes.find("\"\x87\x9a" "A\",\"AB?\""), std::string::npos);
+    EXPECT_NE(files[0].bytes.find("\"'\x87\x9a" "A\",\"'AB?\""), std::string::npos);
     p = before;
     ASSERT_TRUE(importOne(p, files[0].bytes + "X,AB?,1,1,1\r\n", message)) << message;
     EXPECT_EQ(p.stationCount(), 3);
@@ -374,7 +416,7 @@ TEST(CsvImport, RefusesWhatTheDataFilesCannotHold) {
         {header + "\"No.\r\n0\",,1,-99,7\r\n", 0, "ROAD.csv line 2, column 1: a line break inside a field cannot be stored"},
         {header + "\"No.0,,1,-99,7", 0, "ROAD.csv line 2, column 1: the quoted field has no closing quote"},
         {header + "\"No.0\"x,,1,-99,7\r\n", 0, "ROAD.csv line 2, column 1: characters after the closing quote"},
-        {header + "No.\x01,,1,-99,7\r\n", 0, "ROAD.csv line 2, column 1: a control character cannot be stored in a text"},
+        {header + "No.\x01,,1,-99,7\r\n", 0, "ROAD.csv line 2, column 1: a control character (\\x01) cannot be stored in a text"},
         {header + row + "No.0,,1,-99,7,8\r\n", 0, "ROAD.csv line 3, column 6: more columns than the 5 items"},
         {header + "No.0,,1,-99\r\n", 0, "ROAD.csv line 2: 4 columns, the 5 items need 5"},
         {tooMany, 0, "ROAD.csv line 334: more than 332 stations (the table holds 332)"},
