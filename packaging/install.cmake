@@ -81,9 +81,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "drafting tool for longitudinal profiles of sewer and road lines")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "tavik keeps the data of one longitudinal profile of a sewer or road line in
-Shift-JIS text files, edits it in full-screen text screens (80 x 24 or more) and draws
-the profile as HP-GL: to a pen plotter on a serial port, to a file, or to a
-screen preview written as PNG. A new project starts from a template (a sewer
+Shift-JIS text files, edits it in full-screen text screens (a terminal of
+80 x 24 or more) and draws the profile as HP-GL: to a pen plotter on a serial
+port, to a file, or to a screen preview written as PNG. A new project starts from a template (a sewer
 line or a road). The companions convert HP-GL plots: sorvak to JW_CAD's JWC
 format, tavkdxf to DXF and hpglp to PDF or a CUPS printer; tavcsv moves the
 project's tables to and from CSV for spreadsheets.")
