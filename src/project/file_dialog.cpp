@@ -71,7 +71,7 @@ std::vector<std::string> listDataFiles(const std::string& dataDirectory) {
     }
     // A save that was stopped part way is finished first, so that a set it
     // was creating is listed (or not) as a whole.
-    recoverDirectory(onDisk);
+    finishStoppedSavesIn(onDisk);
     std::vector<std::string> names;
     for (const std::string& file : listDirectory(onDisk)) {
         if (file.size() < namePrefix.size() + 4) continue;  // at least one character before ".td"

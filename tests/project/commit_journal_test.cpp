@@ -1,7 +1,8 @@
 // A save stopped at any of its file-system calls (the process killed there,
 // or hung up there) leaves a set that the next load reads as the whole old
 // set or the whole new one, never a mixture; the load leaves no temporary
-// or journal behind, and the next save goes through cleanly.
+// or journal behind, and the next save goes through cleanly. The rules of
+// the set commit (file_set_commit.cpp) each test checks are named above it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -129,14 +130,15 @@ void walk(int sig) {
     }
 }
 
+// Rules C1-C8, C10 (and C5: a hang-up waits for the renames).
 TEST(CommitJournal, AKillAtEveryFileCallOfASaveLeavesTheWholeOldOrTheWholeNewSet) { walk(SIGKILL); }
 
 TEST(CommitJournal, AHangUpAtEveryFileCallOfASaveLeavesTheWholeOldOrTheWholeNewSet) { walk(SIGHUP); }
 
-// A journal stopped while it was being undone is finished as an undo; one
+// Rules C8 and C10: a journal stopped while it was being undone is finished as an undo; one
 // cut short (the process stopped while writing it) undoes the commit; stale
 // temporaries of the set go, those of other names and strangers stay.
-TEST(CommitJournal, RecoveryFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
+TEST(CommitJournal, FinishingAStoppedSaveFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
     Scratch dir;
     const std::string d = dir.prefix();
     const FileMap strangers = {{"notes.txt", "x"}, {".other.td.tmp123", "other set"}, {".round.td.tmpabc", "not ours"}};
@@ -185,10 +187,10 @@ TEST(CommitJournal, RecoveryFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
         SCOPED_TRACE(c.name);
         dir.reset(c.files);
         std::string message;
-        EXPECT_TRUE(recoverProjectFiles(d, "ROUND", message)) << toUtf8(message);
+        EXPECT_TRUE(finishStoppedProjectSave(d, "ROUND", message)) << toUtf8(message);
         EXPECT_EQ(snapshot(dir.root), c.expected);
-        // Carried out once: a second recovery changes nothing.
-        EXPECT_TRUE(recoverProjectFiles(d, "round", message));
+        // Carried out once: finishing again changes nothing.
+        EXPECT_TRUE(finishStoppedProjectSave(d, "round", message));
         EXPECT_EQ(snapshot(dir.root), c.expected);
     }
 
@@ -206,17 +208,17 @@ TEST(CommitJournal, RecoveryFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
     EXPECT_EQ(name, "new");
     EXPECT_EQ(snapshot(dir.root), (FileMap{{"new.td", "new td"}}));
 
-    // A set with nothing to recover is not touched at all, not even opened
+    // A set with nothing to finish is not touched at all, not even opened
     // for a lock: a read-only directory loads as before.
     dir.reset(strangers);
     fs::permissions(dir.root, fs::perms::owner_read | fs::perms::owner_exec);
     std::string message;
-    EXPECT_TRUE(recoverProjectFiles(d, "round", message));
+    EXPECT_TRUE(finishStoppedProjectSave(d, "round", message));
     fs::permissions(dir.root, fs::perms::owner_all);
     EXPECT_EQ(snapshot(dir.root), strangers);
 }
 
-// A save while another process is in the middle of reading the set (stopped
+// Rule C9: a save while another process is in the middle of reading the set (stopped
 // with SIGSTOP before each of its member reads in turn, then let go) waits
 // for the read to end: the load reads the whole old set, never the members
 // it had not read yet from the new one.
