@@ -38,8 +38,6 @@ std::string tempNameFor(const std::string& path);
 // name without directory): "." + member + ".tmp" + digits, and that with
 // ".old" after it.
 bool isTemporaryOf(std::string_view entry, std::string_view member);
-// The same name ignoring the case of its letters.
-bool equalNoCase(std::string_view a, std::string_view b);
 
 // Writes all of `contents` to a new file; false + reason on failure, which
 // names `shownAs` (the user's file a temporary stands for), else `path`.

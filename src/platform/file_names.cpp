@@ -32,17 +32,6 @@ std::string programName(std::string_view osName) {
     return t.ok ? t.text : std::string(osName);
 }
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool existsExact(const std::string& p) {
     struct stat st;
     return ::lstat(osPath(p).c_str(), &st) == 0;
@@ -57,6 +46,28 @@ std::string reason(const char8_t* what, const std::string& path, int err) {
 }  // namespace file_layer
 
 using namespace file_layer;
+
+namespace {
+
+char foldLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool sameNameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size();) {
+        const std::size_t n = sjisCharLength(a, i);
+        if (n == 2) {
+            // A double-byte character matches only itself: its second byte
+            // (0x40-0xFC) is no letter, even where it has a letter's code.
+            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+        } else if (foldLetter(a[i]) != foldLetter(b[i])) {
+            return false;
+        }
+        i += n;
+    }
+    return true;
+}
 
 std::string systemPath(std::string_view path) { return osPath(nativePath(path)); }
 
@@ -108,7 +119,7 @@ std::string findPathNoCase(std::string_view path) {
         if (!existsExact(candidate)) {
             std::string found;
             for (const std::string& entry : listDirectory(done)) {
-                if (equalNoCase(entry, comp)) {
+                if (sameNameNoCase(entry, comp)) {
                     found = entry;
                     break;
                 }

@@ -34,6 +34,12 @@ bool fileExistsNoCase(std::string_view path);
 // case, otherwise the given path (native separators).
 std::string pathForWriting(std::string_view path);
 
+// True when `a` and `b` are the same name ignoring the case of their ASCII
+// letters, compared one Shift-JIS character at a time: the second byte of a
+// double-byte character is never taken for a letter, so "ア" (83 41) and
+// "ヂ" (83 61) are two names, and "表" (95 5C) holds no separator.
+bool sameNameNoCase(std::string_view a, std::string_view b);
+
 // Names of the entries of a directory ("" = current directory), unsorted.
 std::vector<std::string> listDirectory(std::string_view directory);
 

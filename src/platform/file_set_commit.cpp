@@ -308,7 +308,7 @@ bool needsFinishing(const std::string& journal, const std::vector<std::string>& 
     const std::string jn = namePart(journal);
     for (const std::string& entry : listDirectory(dir)) {
         if (entry.empty() || entry[0] != '.') continue;
-        if (equalNoCase(entry, jn) || isTemporaryOf(entry, jn)) return true;
+        if (sameNameNoCase(entry, jn) || isTemporaryOf(entry, jn)) return true;
         for (const std::string& m : members)
             if (isTemporaryOf(entry, namePart(m))) return true;
     }
@@ -346,7 +346,7 @@ void finishStoppedSavesIn(std::string_view directory) {
     if (!dir.empty() && dir.back() != '/') dir += '/';
     std::vector<std::string> journals;
     for (const std::string& entry : listDirectory(dir))
-        if (entry.size() > 9 && entry[0] == '.' && equalNoCase(std::string_view(entry).substr(entry.size() - 8), ".journal"))
+        if (entry.size() > 9 && entry[0] == '.' && sameNameNoCase(std::string_view(entry).substr(entry.size() - 8), ".journal"))
             journals.push_back(dir + entry);
     if (journals.empty()) return;
     DirectoryTurn turn(dir);

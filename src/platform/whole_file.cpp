@@ -119,7 +119,7 @@ bool digitsOnly(std::string_view s) {
 // ".old" after it.
 bool isTemporaryOf(std::string_view entry, std::string_view member) {
     if (entry.size() < member.size() + 6 || entry[0] != '.') return false;
-    if (!equalNoCase(entry.substr(1, member.size()), member)) return false;
+    if (!sameNameNoCase(entry.substr(1, member.size()), member)) return false;
     std::string_view rest = entry.substr(1 + member.size());
     if (rest.substr(0, 4) != ".tmp") return false;
     rest.remove_prefix(4);

@@ -356,6 +356,40 @@ TEST_F(Tavcsv, MessagesFollowTheLocalesEncoding) {
                                              u8"match item 4 (\"4 追加距離\")\n"));
 }
 
+// Names matched ignoring the case of their ASCII letters only: beside a
+// project ア (83 41) the name ヂ (83 61) is not found, so neither export nor
+// import reaches ア; names whose second byte is 0x5C (表, ソ, 能) work.
+TEST_F(Tavcsv, AJapaneseNameNeverReachesAnotherProject) {
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"ア", "ヂ"}, {"ヂ", "ア"}, {"泥", "電"}, {"鼎", "田"}, {"０", "Ｐ"}, {"Ｐ", "０"}};
+    for (const auto& [there, asked] : pairs) {
+        SCOPED_TRACE(there + " there, " + asked + " asked");
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        copyExample("SAMPLE", dir);
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::rename(e.path(), dir / (there + e.path().extension().string()));
+        ASSERT_EQ(tavcsv("export " + there), 0) << err;
+        const DirState before = stateOf(dir);
+        EXPECT_EQ(tavcsv("export " + asked), 1);
+        EXPECT_EQ(err, "tavcsv: " + asked + ".td: no such project file\n");
+        EXPECT_EQ(tavcsv("import " + asked + " " + there + ".csv " + there + ".JG1.csv"), 1);
+        EXPECT_EQ(err, "tavcsv: " + asked + ".td: no such project file\n");
+        EXPECT_EQ(stateOf(dir), before);
+    }
+    for (const std::string name : {"表", "ソ能", "表ソ能"}) {
+        SCOPED_TRACE(name);
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        copyExample("SAMPLE", dir);
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::rename(e.path(), dir / (name + e.path().extension().string()));
+        const auto files = projectFiles(dir, name);
+        ASSERT_EQ(tavcsv("export " + name + ".TD"), 0) << err;
+        ASSERT_TRUE(fs::exists(dir / (name + ".csv")));
+        ASSERT_EQ(tavcsv("import " + name + " " + name + ".csv " + name + ".JG1.csv"), 0) << err;
+        EXPECT_EQ(projectFiles(dir, name), files);
+    }
+}
+
 TEST_F(Tavcsv, BadArgumentsGiveTheUsageAndStatusTwo) {
     copyExample("SAMPLE", dir);
     const std::pair<const char*, const char*> cases[] = {
