@@ -12,6 +12,7 @@
 #include "platform/file_layer.h"
 #include "platform/file_names.h"
 #include "platform/file_set_commit.h"
+#include "platform/sjis.h"
 
 namespace tavik {
 namespace file_layer {
@@ -69,19 +70,45 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
     return true;
 }
 
+namespace {
+
+// The refusal of a name that holds something other than a regular file.
+std::string notAFileReason(const std::string& path, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return reason(u8" を置き換えられません", path, EISDIR);
+    return path + sjis(u8" を置き換えられません: 通常のファイルではありません");
+}
+
+}  // namespace
+
 // Puts `from` in the place of `to` by exchanging the two names and then
 // removing the old file, rather than renaming over it: a rename over an
 // existing file makes ext4 write the new file's data out at once (its guard
 // for files replaced without a flush), which is slow for a large file that
 // the program can rebuild any time. Readers see the old or the new file
 // just the same. A plain rename where there is nothing to exchange with.
+//
+// Only a regular file is exchanged or replaced: anything else at the name
+// (a directory, a link, a device) is refused and stays where it is, never
+// moved aside to a hidden temporary name.
 bool exchangeInto(const std::string& from, const std::string& to, std::string& error, const std::string& keepOldAs) {
     step();
     if (faultHit(fileFaults().renames, fileFaults().failRenameAt)) {
         error = reason(u8" を置き換えられません", to, EIO);
         return false;
     }
+    struct stat st {};
+    if (::lstat(osPath(to).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = notAFileReason(to, st);
+        return false;
+    }
     if (::renameat2(AT_FDCWD, osPath(from).c_str(), AT_FDCWD, osPath(to).c_str(), RENAME_EXCHANGE) == 0) {
+        // Something else may have taken the name since it was looked at: it
+        // goes back, and nothing is replaced.
+        if (::lstat(osPath(from).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            ::renameat2(AT_FDCWD, osPath(from).c_str(), AT_FDCWD, osPath(to).c_str(), RENAME_EXCHANGE);
+            error = notAFileReason(to, st);
+            return false;
+        }
         if (keepOldAs.empty() ||
             ::renameat2(AT_FDCWD, osPath(from).c_str(), AT_FDCWD, osPath(keepOldAs).c_str(), RENAME_NOREPLACE) != 0)
             ::unlink(osPath(from).c_str());
