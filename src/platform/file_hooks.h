@@ -41,9 +41,22 @@ struct FileFaults {
     int stopAt = 0;
     int stopSignal = 9;
     int calls = 0;
+    // Every flush to the disk (fsync of a file or of a directory), counted.
+    int flushes = 0;
 };
 FileFaults& fileFaults();
 void resetFileFaults();
+// A power loss at file call `atCall` (counted as stopAt counts them) for
+// the files of `directory`: from now on the file layer keeps a record of
+// what of that directory is on the disk. The files there now are taken as
+// on it; a file's bytes reach it with the file's fsync, the directory's
+// names (new, renamed, removed) with the directory's fsync. At the call the
+// directory is put back to the record (each name the disk holds, with the
+// bytes of its file's last fsync, empty where it never had one; everything
+// else thrown away) and the process killed with SIGKILL. resetFileFaults
+// ends the record.
+void planPowerLoss(std::string_view directory, int atCall);
+
 // Counts one write of a file the program streams itself (the plot file) as a
 // write of the hook; true when it is the one set to fail.
 bool writeFaultHit();

@@ -32,6 +32,16 @@ void step();
 std::string* inMemory(std::string_view path);
 bool memoryInUse();
 
+// The test hook's record of the disk (planPowerLoss): a new file made, a
+// file's bytes flushed, a directory's names flushed.
+void fileCreated(const std::string& path);
+void fileFlushed(const std::string& path);
+void directoryFlushed(const std::string& dir);
+// fsync of a file open as `fd` (named `path`), and of a directory; counted
+// and reported to the record. False with errno on failure.
+bool flushFile(int fd, const std::string& path);
+bool flushDirectory(const std::string& dir);
+
 // A fresh name beside `path` for a temporary file (".NAME.tmpNNN").
 std::string tempNameFor(const std::string& path);
 // True when `entry` is a temporary file the program made for `member` (a
@@ -39,9 +49,11 @@ std::string tempNameFor(const std::string& path);
 // ".old" after it.
 bool isTemporaryOf(std::string_view entry, std::string_view member);
 
-// Writes all of `contents` to a new file; false + reason on failure, which
-// names `shownAs` (the user's file a temporary stands for), else `path`.
-bool writeNewFile(const std::string& path, std::string_view contents, std::string& error, const std::string& shownAs = {});
+// Writes all of `contents` to a new file, with `flush` flushed to the disk
+// before it is closed; false + reason on failure, which names `shownAs` (the
+// user's file a temporary stands for), else `path`.
+bool writeNewFile(const std::string& path, std::string_view contents, bool flush, std::string& error,
+                  const std::string& shownAs = {});
 // Renames `from` over `to` (counted by the test hook).
 bool renameInto(const std::string& from, const std::string& to, std::string& error);
 // Puts `from` in the place of `to` by exchanging the two (see whole_file.cpp).

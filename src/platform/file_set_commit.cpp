@@ -7,9 +7,11 @@
 // C1  Every member is first written in full to a temporary file of its own
 //     beside it (".NAME.tmpNNN", created O_EXCL). A write that fails removes
 //     the temporaries written so far and replaces nothing.
-// C2  The new files reach the disk before the journal that names them does
-//     (one flush of the file system holding the set).
-// C3  Every member that exists is kept before anything is replaced: a hard
+// C2  Each new file reaches the disk (an fsync of that file, never a flush
+//     of the whole file system) before the journal that names it is
+//     written; so does a copy kept under C3.
+// C3  Every member that exists is kept before anything is replaced (in a set
+//     of more than one file, or with a journal): a hard
 //     link ".NAME.tmpNNN.old", or where the file system has none a copy of
 //     its bytes. The journal notes each member as N (did not exist), B (kept
 //     under the name given) or K (there but not a file: its rename fails).
@@ -19,9 +21,10 @@
 // C5  The members are renamed over their targets in the journal's order; the
 //     signals that end the program (SIGHUP, SIGTERM, SIGINT, SIGQUIT) are
 //     held off from the journal's writing to its removal.
-// C6  After the last rename the directory is flushed, and only then are the
-//     kept old files and the journal removed: no journal means every rename
-//     is on the disk.
+// C6  After the last rename the directory is flushed (fsync), and only then
+//     are the kept old files and the journal removed: no journal means every
+//     rename is on the disk. A single file without a journal is flushed the
+//     same way: its own fsync before the rename, the directory's after it.
 // C7  A rename that fails part way turns the commit into an undo: the journal
 //     is first rewritten to say so (a stop during the undo finishes it as an
 //     undo), then the kept old files are put back and the new members that
@@ -41,8 +44,10 @@
 //     Where there is neither journal nor temporary nothing is opened, locked
 //     or changed (a read-only folder loads as before).
 // C11 A file the program rebuilds from others (flushFirst false: a preview,
-//     an export) is not flushed and is put in place by exchanging it with
-//     the old one (see exchangeInto).
+//     an export, a plot or a conversion) is not flushed at all and is put in
+//     place by exchanging it with the old one (see exchangeInto); only a
+//     regular file is exchanged, anything else at its name is refused and
+//     left where it is.
 
 #include "platform/file_set_commit.h"
 
@@ -139,15 +144,6 @@ Journal parseJournal(const std::string& text) {
     return j;
 }
 
-bool syncDirectory(const std::string& dir) {
-    step();
-    int dfd = ::open(dir.empty() ? "." : osPath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return false;
-    int rc = ::fsync(dfd);
-    ::close(dfd);
-    return rc == 0;
-}
-
 void removeQuietly(const std::string& path) {
     step();
     ::unlink(osPath(path).c_str());
@@ -165,6 +161,7 @@ bool writeJournal(const std::string& path, const Journal& j, std::string& error)
         error = reason(u8" を作成できません", path, errno);
         return false;
     }
+    fileCreated(temp);
     step();
     const char* p = text.data();
     std::size_t left = text.size();
@@ -180,7 +177,7 @@ bool writeJournal(const std::string& path, const Journal& j, std::string& error)
     }
     int e = errno;
     step();
-    if (ok && ::fsync(fd) != 0) {
+    if (ok && !flushFile(fd, temp)) {
         ok = false;
         e = errno;
     }
@@ -195,7 +192,7 @@ bool writeJournal(const std::string& path, const Journal& j, std::string& error)
         error = reason(u8" に書き込めません", path, e);
         return false;
     }
-    if (!syncDirectory(directoryPart(path))) {
+    if (!flushDirectory(directoryPart(path))) {
         error = reason(u8" に書き込めません", path, errno);
         return false;
     }
@@ -235,7 +232,7 @@ bool carryOut(const std::string& journalPath, const Journal& j, std::string& err
         }
         if (!ok) return false;
     }
-    syncDirectory(dir);
+    flushDirectory(dir);
     for (const JournalEntry& e : j.entries) {
         if (existsExact(dir + e.temp)) removeQuietly(dir + e.temp);
         if (!e.kept.empty() && existsExact(dir + e.kept)) removeQuietly(dir + e.kept);
@@ -374,39 +371,27 @@ bool AtomicFileSet::commit(std::string& error) {
     for (std::size_t f = 0; f < files_.size(); ++f) {
         const std::string& target = targets[f];
         std::string temp = tempNameFor(target);
-        if (!writeNewFile(temp, files_[f].second, error, target)) {
+        // Each new file reaches the disk (its own fsync) before anything is
+        // replaced; a file rebuilt from others need not.
+        if (!writeNewFile(temp, files_[f].second, flushFirst, error, target)) {
             for (const auto& s : staged) ::unlink(osPath(s.first).c_str());
             return false;
         }
         staged.emplace_back(temp, target);
     }
-    // Every new file reaches the disk before any old one is replaced: one
-    // flush of the file system for the whole set rather than one per file
-    // (the members of a set share one directory).
-    if (!staged.empty() && flushFirst) {
-        step();
-        std::string dir = directoryPart(staged.front().first);
-        int dfd = ::open(dir.empty() ? "." : osPath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int rc = dfd >= 0 ? ::syncfs(dfd) : -1;
-        int e = errno;
-        if (dfd >= 0) ::close(dfd);
-        if (rc != 0) {
-            for (const auto& st : staged) ::unlink(osPath(st.first).c_str());
-            error = reason(u8" に書き込めません", staged.front().second, e);
-            return false;
-        }
-    }
     // Keep a hard link to every file about to be replaced, so that a rename
     // failing part way can put the earlier ones back; where the file system
     // has no hard links (FAT), a copy of its bytes. Without that copy nothing
-    // is replaced.
+    // is replaced. (A single file without a journal needs none: its one
+    // rename replaces it or leaves it.)
+    const bool keepOld = staged.size() > 1 || !journalPath.empty();
     std::vector<std::string> backups(staged.size());
     std::vector<char> kinds(staged.size(), 'N');
     auto dropBackups = [&] {
         for (const std::string& b : backups)
             if (!b.empty()) ::unlink(osPath(b).c_str());
     };
-    for (std::size_t i = 0; i < staged.size(); ++i) {
+    for (std::size_t i = 0; i < staged.size() && keepOld; ++i) {
         if (existsExact(staged[i].second)) {
             kinds[i] = 'K';
             std::string b = tempNameFor(staged[i].second) + ".old";
@@ -416,7 +401,7 @@ bool AtomicFileSet::commit(std::string& error) {
             struct stat st;
             if (!kept && ::stat(osPath(staged[i].second).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
                 std::string old;
-                if (!readWholeFile(staged[i].second, old, error) || !writeNewFile(b, old, error, staged[i].second)) {
+                if (!readWholeFile(staged[i].second, old, error) || !writeNewFile(b, old, flushFirst, error, staged[i].second)) {
                     for (const auto& s : staged) ::unlink(osPath(s.first).c_str());
                     dropBackups();
                     return false;
@@ -472,7 +457,8 @@ bool AtomicFileSet::commit(std::string& error) {
             return false;
         }
     }
-    if (!journalPath.empty()) syncDirectory(directoryPart(journalPath));
+    // The renames reach the disk before the journal and the old files go.
+    if ((flushFirst || !journalPath.empty()) && !staged.empty()) flushDirectory(directoryPart(staged.front().second));
     for (const std::string& b : backups)
         if (!b.empty()) removeQuietly(b);
     if (!journalPath.empty()) removeQuietly(journalPath);

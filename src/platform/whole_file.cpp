@@ -28,9 +28,26 @@ std::string tempNameFor(const std::string& path) {
     return dir + "." + name + ".tmp" + std::to_string(r % 1000000);
 }
 
-// Writes all of `contents` to a new file; false + reason on failure, which
-// names `shownAs` (the user's file a temporary stands for), else `path`.
-bool writeNewFile(const std::string& path, std::string_view contents, std::string& error, const std::string& shownAs) {
+bool flushFile(int fd, const std::string& path) {
+    if (::fsync(fd) != 0) return false;
+    fileFlushed(path);
+    return true;
+}
+
+bool flushDirectory(const std::string& dir) {
+    step();
+    int dfd = ::open(dir.empty() ? "." : osPath(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return false;
+    int rc = ::fsync(dfd);
+    int e = errno;
+    ::close(dfd);
+    if (rc == 0) directoryFlushed(dir);
+    errno = e;
+    return rc == 0;
+}
+
+bool writeNewFile(const std::string& path, std::string_view contents, bool flush, std::string& error,
+                  const std::string& shownAs) {
     const std::string& named = shownAs.empty() ? path : shownAs;
     step();
     int fd = ::open(osPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -38,6 +55,7 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
         error = reason(u8" を作成できません", named, errno);
         return false;
     }
+    fileCreated(path);
     if (faultHit(fileFaults().writes, fileFaults().failWriteAt)) {
         ::close(fd);
         ::unlink(osPath(path).c_str());
@@ -59,6 +77,16 @@ bool writeNewFile(const std::string& path, std::string_view contents, std::strin
         }
         p += n;
         left -= static_cast<std::size_t>(n);
+    }
+    if (flush) {
+        step();
+        if (!flushFile(fd, path)) {
+            int e = errno;
+            ::close(fd);
+            ::unlink(osPath(path).c_str());
+            error = reason(u8" に書き込めません", named, e);
+            return false;
+        }
     }
     step();
     if (::close(fd) != 0) {
