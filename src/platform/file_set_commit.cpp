@@ -32,9 +32,8 @@
 // C8  Finishing a stopped save: a journal found later is carried out. A
 //     commit renames every temporary still there over its target; an undo
 //     puts the kept old files back and removes new members already renamed.
-//     A journal without its end line was being written when the process
-//     stopped (no rename had begun) and is undone. Every step can be
-//     repeated, so finishing that is itself stopped is simply run again.
+//     Every step can be repeated, so finishing that is itself stopped is
+//     simply run again.
 // C9  Commits, and the finishing of stopped ones, in one directory take
 //     turns (an exclusive flock on the directory); a load reads the members
 //     under a shared one (SetReadTurn), so it never reads a set half renamed.
@@ -48,6 +47,14 @@
 //     place by exchanging it with the old one (see exchangeInto); only a
 //     regular file is exchanged, anything else at its name is refused and
 //     left where it is.
+// C12 A journal is carried out only when it is whole: it ends in "end" and
+//     the CRC-32 of every byte before that line, its first line is one this
+//     program writes, and every member line names plain files of its
+//     directory. A journal that is not (cut, its line ends changed, garbage,
+//     empty, of an unknown kind) is damage from outside, since by C4 the
+//     program never leaves a torn one at its name: the load and the save
+//     stop with one line naming it and what to do, and nothing is renamed
+//     or removed, the temporaries and kept old files least of all.
 
 #include "platform/file_set_commit.h"
 
@@ -58,11 +65,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 
 #include "platform/file_hooks.h"
 #include "platform/file_layer.h"
 #include "platform/file_names.h"
+#include "platform/sjis.h"
 #include "platform/whole_file.h"
 
 namespace tavik {
@@ -77,10 +86,11 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // The journal of a set: its first line says what is being done, then one line
-// per member (kind, temporary name, target name, kept old file), then "end".
-// Kinds: N the target did not exist, B its old file is kept under the last
-// name, K it existed but nothing could be kept (it is not a file). Names are
-// those in the journal's own directory.
+// per member (kind, temporary name, target name, kept old file), then "end"
+// and the CRC-32 of every byte before that line, in eight hex digits. Kinds:
+// N the target did not exist, B its old file is kept under the last name, K
+// it existed but nothing could be kept (it is not a file). Names are those
+// in the journal's own directory.
 
 const char kJournalCommit[] = "tavik file set: commit";
 const char kJournalUndo[] = "tavik file set: undo";
@@ -92,9 +102,24 @@ struct JournalEntry {
 
 struct Journal {
     bool undo = false;
-    bool complete = false;  // the "end" line was there
     std::vector<JournalEntry> entries;
 };
+
+std::uint32_t crc32Of(std::string_view bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+std::string hex8(std::uint32_t v) {
+    static const char digits[] = "0123456789abcdef";
+    std::string h(8, '0');
+    for (int k = 7; k >= 0; --k, v >>= 4) h[static_cast<std::size_t>(k)] = digits[v & 0xF];
+    return h;
+}
 
 std::string journalText(const Journal& j) {
     std::string t = j.undo ? kJournalUndo : kJournalCommit;
@@ -103,31 +128,42 @@ std::string journalText(const Journal& j) {
         t += e.kind;
         t += '\t' + e.temp + '\t' + e.target + '\t' + (e.kept.empty() ? "-" : e.kept) + '\n';
     }
-    t += "end\n";
+    t += "end " + hex8(crc32Of(t)) + "\n";
     return t;
 }
 
-Journal parseJournal(const std::string& text) {
-    Journal j;
+enum class JournalRead { Good, Damaged, Unknown };
+
+// A journal is carried out only when it is whole, exactly as written: its
+// checksum holds, its first line is one this program writes, and every line
+// between names plain files of its directory. Anything else is damage from
+// outside (the program never leaves a journal cut short at its own name:
+// it writes it under a temporary name and renames it when flushed).
+JournalRead parseJournal(const std::string& text, Journal& j) {
+    j = Journal{};
+    if (text.size() < 2 || text.back() != '\n') return JournalRead::Damaged;
+    std::size_t lastNl = text.rfind('\n', text.size() - 2);
+    const std::size_t lastStart = lastNl == std::string::npos ? 0 : lastNl + 1;
+    const std::string body = text.substr(0, lastStart);
+    const std::string last = text.substr(lastStart, text.size() - 1 - lastStart);
+    if (body.empty() || last != "end " + hex8(crc32Of(body))) return JournalRead::Damaged;
     std::size_t at = 0;
     bool first = true;
-    while (at < text.size()) {
-        std::size_t nl = text.find('\n', at);
-        if (nl == std::string::npos) break;  // a torn last line counts for nothing
-        std::string line = text.substr(at, nl - at);
+    while (at < body.size()) {
+        std::size_t nl = body.find('\n', at);
+        std::string line = body.substr(at, nl - at);
         at = nl + 1;
         if (first) {
+            if (line != kJournalCommit && line != kJournalUndo) return JournalRead::Unknown;
             j.undo = line == kJournalUndo;
             first = false;
             continue;
         }
-        if (line == "end") {
-            j.complete = true;
-            break;
-        }
         JournalEntry e;
         std::size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1), t3 = line.find('\t', t2 + 1);
-        if (line.size() < 2 || t1 != 1 || t2 == std::string::npos || t3 == std::string::npos) continue;
+        if (line.size() < 2 || t1 != 1 || t2 == std::string::npos || t3 == std::string::npos ||
+            line.find('\t', t3 + 1) != std::string::npos)
+            return JournalRead::Damaged;
         e.kind = line[0];
         e.temp = line.substr(t1 + 1, t2 - t1 - 1);
         e.target = line.substr(t2 + 1, t3 - t2 - 1);
@@ -135,13 +171,27 @@ Journal parseJournal(const std::string& text) {
         if (e.kept == "-") e.kept.clear();
         // Only plain names of this directory are acted on.
         auto plain = [](const std::string& n) { return n.find('/') == std::string::npos && n != "." && n != ".."; };
-        if (e.temp.empty() || e.target.empty() || !plain(e.temp) || !plain(e.target) || !plain(e.kept)) continue;
+        if ((e.kind != 'N' && e.kind != 'B' && e.kind != 'K') || e.temp.empty() || e.target.empty() ||
+            !plain(e.temp) || !plain(e.target) || !plain(e.kept))
+            return JournalRead::Damaged;
         j.entries.push_back(std::move(e));
     }
-    // A journal cut short was being written when the process stopped: no
-    // rename had begun, so the commit is undone.
-    if (!j.complete) j.undo = true;
-    return j;
+    return JournalRead::Good;
+}
+
+// The refusal of a journal that is not carried out: what it is and what the
+// user can do, on one line. The set's temporaries are named by the pattern
+// of the main file's (".NAME.*.tmp*": the new files and the kept old ones).
+std::string journalRefusal(const std::string& path, JournalRead why) {
+    std::string set = namePart(path).substr(1);  // ".NAME.td.journal"
+    set.resize(set.size() - 8);
+    if (set.size() > 3 && sameNameNoCase(set.substr(set.size() - 3), ".td")) set.resize(set.size() - 3);
+    const std::string temporaries = "." + set + ".*.tmp*";
+    const std::string whatToDo = sjis(u8"何も変えていません。同じフォルダの ") + temporaries +
+                                 sjis(u8" (保存途中の新しいファイルと古いファイル) で組を確かめ、この記録を別の場所へ移してから開き直してください");
+    if (why == JournalRead::Unknown)
+        return path + sjis(u8": 知らない形の保存の記録です (新しい版の tavik のものかもしれません)。") + whatToDo;
+    return path + sjis(u8": 保存の記録が壊れています。") + whatToDo;
 }
 
 void removeQuietly(const std::string& path) {
@@ -283,8 +333,13 @@ bool finishLocked(const std::string& journal, const std::vector<std::string>& me
             error = readError;
             return false;
         }
+        Journal record;
+        if (JournalRead r = parseJournal(text, record); r != JournalRead::Good) {
+            error = journalRefusal(found, r);
+            return false;  // and nothing removed: the temporaries may be all there is to repair it from
+        }
         SignalsHeld held;
-        if (!carryOut(found, parseJournal(text), error)) return false;
+        if (!carryOut(found, record, error)) return false;
     }
     std::vector<std::string> names;
     for (const std::string& m : members) names.push_back(namePart(m));

@@ -390,6 +390,25 @@ TEST_F(Tavcsv, AJapaneseNameNeverReachesAnotherProject) {
     }
 }
 
+// A journal of a stopped save damaged from outside (here: cut after its
+// first member) is not carried out: tavcsv stops with one line naming it and
+// what to do, status 1, and touches nothing.
+TEST_F(Tavcsv, ADamagedJournalStopsItWithOneLineAndTouchesNothing) {
+    copyExample("SAMPLE", dir);
+    writeFileWhole(dir / ".SAMPLE.td.tmp12", "new td\r\n");
+    writeFileWhole(dir / ".SAMPLE.td.journal", "tavik file set: commit\nB\t.SAMPLE.td.tmp12\tSAMPLE.td\t-\n");
+    writeFileWhole(scratch.root / "SAMPLE.JG1.csv", "0,1\n");  // beside the folder
+    const DirState before = stateOf(dir);
+    for (const char* command : {"export SAMPLE", "import SAMPLE ../SAMPLE.JG1.csv"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(tavcsv(command), 1);
+        EXPECT_EQ(err, "tavcsv: SAMPLE.td: 途中で止まった保存を仕上げられません (.SAMPLE.td.journal: 保存の記録が壊れています。"
+                       "何も変えていません。同じフォルダの .SAMPLE.*.tmp* (保存途中の新しいファイルと古いファイル) で組を確かめ、"
+                       "この記録を別の場所へ移してから開き直してください)\n");
+        EXPECT_EQ(stateOf(dir), before);
+    }
+}
+
 TEST_F(Tavcsv, BadArgumentsGiveTheUsageAndStatusTwo) {
     copyExample("SAMPLE", dir);
     const std::pair<const char*, const char*> cases[] = {
