@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::fixture;
 using test::FileMap;
+using test::hasJournal;
 using test::snapshot;
 
 using Scratch = test::ScratchDir;
@@ -54,12 +55,6 @@ bool saveStoppedAt(const ProfileProject& project, int n, int sig) {
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), sig);
     return true;
-}
-
-bool hasJournal(const FileMap& m) {
-    for (const auto& [name, bytes] : m)
-        if (name.size() > 8 && name.substr(name.size() - 8) == ".journal") return true;
-    return false;
 }
 
 struct Start {
@@ -293,13 +288,8 @@ TEST(CommitJournal, ADamagedJournalIsNamedAndNothingIsRemoved) {
             dir.write(".round.td.journal", d.apply(journal));
             const FileMap before = snapshot(dir.root);
             ProfileProject p;
-            resetForStartup(p);
-            p.dataDirectory = dir.prefix();
-            p.currentFileName = "round";
-            HeadlessConsole backend;
-            Console console(backend);
             std::string m;
-            EXPECT_FALSE(loadProject(p, console, m));
+            EXPECT_FALSE(test::loadNamed(dir.prefix(), "round", p, m));
             EXPECT_EQ(m.find('\n'), std::string::npos) << "one line";
             EXPECT_NE(m.find(sjis(dir.prefix()) + ".round.td.journal: "), std::string::npos) << toUtf8(m);
             EXPECT_NE(m.find(sjis(d.unknownKind ? u8"知らない形の保存の記録です" : u8"保存の記録が壊れています")),

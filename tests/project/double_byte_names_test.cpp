@@ -52,12 +52,7 @@ FileMap roundSetNamed(const std::string& utf8Name) {
 }
 
 bool load(ProfileProject& p, const std::string& directory, const std::string& name, std::string& message) {
-    resetForStartup(p);
-    p.dataDirectory = directory;
-    p.currentFileName = name;
-    HeadlessConsole backend;
-    Console console(backend);
-    return loadProject(p, console, message);
+    return test::loadNamed(directory, name, p, message);
 }
 
 TEST(DoubleByteNames, AnotherNameIsNeverFoundInPlaceOfTheAskedOne) {

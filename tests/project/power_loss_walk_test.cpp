@@ -23,6 +23,8 @@ namespace tavik {
 namespace {
 
 using test::FileMap;
+using test::hasJournal;
+using test::loadNamed;
 using test::snapshot;
 using Scratch = test::ScratchDir;
 
@@ -46,15 +48,6 @@ bool powerLostAt(const std::string& dir, int n, Work work) {
     return true;
 }
 
-bool loadNamed(const std::string& dir, const std::string& name, ProfileProject& p, std::string& message) {
-    resetForStartup(p);
-    p.dataDirectory = dir;
-    p.currentFileName = name;
-    HeadlessConsole backend;
-    Console console(backend);
-    return loadProject(p, console, message);
-}
-
 // What each file holds, in short: "old", "new", its size otherwise.
 std::string shape(const FileMap& m, const FileMap& oldSet, const FileMap& newSet) {
     std::string s;
@@ -66,12 +59,6 @@ std::string shape(const FileMap& m, const FileMap& oldSet, const FileMap& newSet
              "; ";
     }
     return s;
-}
-
-bool hasJournal(const FileMap& m) {
-    for (const auto& [name, bytes] : m)
-        if (name.size() > 8 && name.substr(name.size() - 8) == ".journal") return true;
-    return false;
 }
 
 // The record itself: a file replaced with its flush survives the power
