@@ -2,7 +2,8 @@
 // image, the CSV tables of tavcsv export, a DXF) replace only a regular file
 // at their name. A directory, a link or a pipe standing there is refused
 // with one line naming it, status 1, and stays where it was with all it
-// holds: never moved aside to a hidden name.
+// holds: never moved aside to a hidden name. Rule C11 of the set commit
+// (file_set_commit.cpp).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

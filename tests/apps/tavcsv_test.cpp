@@ -390,6 +390,24 @@ TEST_F(Tavcsv, AJapaneseNameNeverReachesAnotherProject) {
     }
 }
 
+// The same names given to tavik in batch: beside ア, "tavik ヂ F" finds no
+// project and plots nothing, while "tavik ア F" plots ア.
+TEST_F(Tavcsv, TavikPlotsOnlyTheProjectOfThatJapaneseName) {
+    copyExample("SAMPLE", dir);
+    for (const auto& e : fs::directory_iterator(dir)) fs::rename(e.path(), dir / ("ア" + e.path().extension().string()));
+    const std::string tavik = shellQuoted(std::string(TAVIK_BINARY_DIR) + "/bin/tavik");
+    const std::string batch = "cd " + shellQuoted(dir) + " && TAVIK=" +
+                              shellQuoted(fs::path(TAVIK_SOURCE_DIR) / "examples" / "home") + " LC_ALL=C.UTF-8 " + tavik;
+    const DirState before = stateOf(dir);
+    std::string log;
+    run(batch + " ヂ F </dev/null 2>&1", log);
+    EXPECT_NE(log.find("ヂ が見つかりません。"), std::string::npos) << log.substr(0, 300);
+    EXPECT_EQ(stateOf(dir), before);
+    EXPECT_EQ(run(batch + " ア F </dev/null 2>&1", log), 0) << log.substr(0, 300);
+    EXPECT_TRUE(fs::exists(dir / "ア.hpl"));
+    EXPECT_FALSE(fs::exists(dir / "ヂ.hpl"));
+}
+
 // A journal of a stopped save damaged from outside (here: cut after its
 // first member) is not carried out: tavcsv stops with one line naming it and
 // what to do, status 1, and touches nothing.

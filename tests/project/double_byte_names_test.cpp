@@ -4,7 +4,8 @@
 // are two names, not one name in two cases. Beside a set of one of them the
 // other is found, loaded, saved, checked for changes and cleaned up as a
 // set of its own. A second byte of 0x5C (表 95 5C, ソ 83 5C, 能 94 5C) is
-// neither a letter nor a separator.
+// neither a letter nor a separator. (Rule C10 of the set commit: only the
+// set's own temporaries are removed.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
