@@ -32,8 +32,9 @@ class AtomicFileSet {
 public:
     void add(std::string path, std::string contents);
     bool commit(std::string& error);
-    // False: the new files are not flushed to the disk before the old ones
-    // are replaced (for files that are rebuilt from others).
+    // False: the new files are not flushed to the disk at all, and each is
+    // put in place by exchange, over a regular file only (for files that
+    // are rebuilt from others).
     bool flushFirst = true;
     // The record of intent ("" = none: a single file, whose rename is
     // already all or nothing).
@@ -55,8 +56,10 @@ std::string journalPathFor(std::string_view mainFile);
 // its case) is carried out to its end, or undone, and the stale temporary
 // files of the members (the program's own ".NAME.tmpNNN" and
 // ".NAME.tmpNNN.old" files) are removed. Does nothing, and touches nothing,
-// when there is neither. False with a reason when a journal was found but
-// could not be carried out (the set may then be mixed and must not be read).
+// when there is neither. False with a one-line reason when a journal was
+// found but could not be carried out (the set may then be mixed and must
+// not be read), or was not carried out because it is damaged or of an
+// unknown kind: then nothing at all is renamed or removed.
 bool finishStoppedSave(std::string_view journal, const std::vector<std::string>& members, std::string& error);
 
 // Held while the members of a set are read: a commit in the same directory

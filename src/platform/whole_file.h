@@ -12,24 +12,28 @@ namespace tavik {
 bool readWholeFile(std::string_view path, std::string& contents, std::string& error);
 
 // Writes `contents` to a temporary file beside `path` and renames it into
-// place. On failure the old file is untouched, the temporary file removed and
-// a one-line reason returned.
+// place, flushed to the disk (the file's fsync before the rename, the
+// directory's after it). On failure the old file is untouched, the temporary
+// file removed and a one-line reason returned.
 bool writeFileAtomically(std::string_view path, std::string_view contents, std::string& error);
 
 // The same for a file the program rebuilds whenever it is needed (the preview
-// image): replaced whole just the same, but without waiting for the disk.
+// image, a conversion): replaced whole just the same, but without waiting for
+// the disk, and only where `path` is a regular file or nothing (anything else
+// there is refused and left as it is).
 bool replaceRebuiltFile(std::string_view path, std::string_view contents, std::string& error);
 
-// A new, empty file beside `path` under a fresh temporary name (the kind a
-// finishing of a stopped save removes), opened for writing: for a file written piece by
-// piece and renamed into place when complete (moveIntoPlace). Returns the
-// descriptor, or -1 with a reason.
+// A new, empty file beside `path` under a fresh temporary name (the kind
+// the finishing of a stopped save removes), opened for writing: for a file
+// written piece by piece and renamed into place when complete
+// (moveIntoPlace). Returns the descriptor, or -1 with a reason.
 int createTemporaryBeside(std::string_view path, std::string& temporary, std::string& error);
 
 // Renames `from` over `to` (counted as a rename by the test hook).
 bool moveIntoPlace(std::string_view from, std::string_view to, std::string& error);
 // The same for a file the program rebuilds whenever it is needed (a plot
-// file, the preview): not waiting for the disk (see exchangeInto). With
+// file, the preview): not waiting for the disk, over a regular file only
+// (see exchangeInto). With
 // `keepOldAs`, the old file is kept under that name (when no file has it)
 // instead of being removed, for claimSpareBeside.
 bool moveRebuiltIntoPlace(std::string_view from, std::string_view to, std::string& error,
