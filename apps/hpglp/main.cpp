@@ -164,12 +164,12 @@ int main(int argc, char** argv) {
             if (!tavik::sendToPrinter(name, title, spool.path, error)) {
                 // The page is not lost: it is kept as a PDF file.
                 std::string kept;
-                if (tavik::writeFileAtomically(pdfPath, pdf.bytes, kept))
+                if (tavik::replaceRebuiltFile(pdfPath, pdf.bytes, kept))
                     return failure(error + "; wrote " + pdfPath + " instead");
                 return failure(error);
             }
             if (outArg) {
-                if (!tavik::writeFileAtomically(pdfPath, pdf.bytes, error)) return failure(error);
+                if (!tavik::replaceRebuiltFile(pdfPath, pdf.bytes, error)) return failure(error);
                 say("sent " + input + " to the printer " + name + " and wrote " + pdfPath + grown);
             } else {
                 say("sent " + input + " to the printer " + name + grown);
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    if (!tavik::writeFileAtomically(pdfPath, pdf.bytes, error)) return failure(error);
+    if (!tavik::replaceRebuiltFile(pdfPath, pdf.bytes, error)) return failure(error);
     say(std::string(printer == 1 ? "no default printer: " : "") + "wrote " + pdfPath + grown);
     return 0;
 }

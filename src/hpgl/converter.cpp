@@ -156,7 +156,7 @@ JwcConversionResult convertHpglToJwc(Console& console, std::string_view basePath
     JwcConversionResult result;
     result.hpglPath = input;
     result.jwcPath = pathForWriting(base + ".jwc");
-    if (!writeFileAtomically(result.jwcPath, jwc.bytes, error))
+    if (!replaceRebuiltFile(result.jwcPath, jwc.bytes, error))
         return failure(console, error);
     if (jwc.clampedValues > 0) {
         result.message = shownInput + " " + plainNumber(jwc.clampedValues) +

@@ -77,21 +77,15 @@ bool commitOutputFile(OutputFile& file, std::string& error) {
         abandonOutputFile(file);
         return false;
     }
-    if (::fsync(file.fd) != 0 || ::close(file.fd) != 0) {
+    // A conversion can be made again: no waiting for the disk.
+    if (::close(file.fd) != 0) {
         error = reasonFor(u8" に書き込めません", file.path, errno);
         file.fd = -1;
         abandonOutputFile(file);
         return false;
     }
     file.fd = -1;
-    FileFaults& faults = fileFaults();
-    int e = 0;
-    if (++faults.renames == faults.failRenameAt)
-        e = EIO;
-    else if (::rename(systemPath(file.temporary).c_str(), systemPath(file.path).c_str()) != 0)
-        e = errno;
-    if (e != 0) {
-        error = reasonFor(u8" を置き換えられません", file.path, e);
+    if (!moveRebuiltIntoPlace(file.temporary, file.path, error)) {
         abandonOutputFile(file);
         return false;
     }

@@ -1,7 +1,8 @@
 // A file written in pieces that replaces its old version only when it is
-// complete: the pieces go to a temporary file beside it, which is flushed to
-// the disk and renamed into place. For outputs too large to be held whole
-// in memory first (writeFileAtomically takes the whole contents).
+// complete: the pieces go to a temporary file beside it, which is put in
+// place as replaceRebuiltFile does (not flushed: a conversion can be made
+// again; only a regular file is replaced). For outputs too large to be held
+// whole in memory first (replaceRebuiltFile takes the whole contents).
 #pragma once
 
 #include <string>
@@ -21,7 +22,7 @@ struct OutputFile {
 bool openOutputFile(const std::string& path, OutputFile& file, std::string& error);
 // False once a write has failed (the reason stays in `file.error`).
 bool writeOutputFile(OutputFile& file, std::string_view bytes);
-// Flushes, closes and renames the temporary into place; on any failure the
+// Closes the temporary and puts it in place; on any failure the
 // temporary is removed, the old file left as it was, and false returned
 // with the reason.
 bool commitOutputFile(OutputFile& file, std::string& error);

@@ -829,10 +829,10 @@ std::vector<std::string> memberPaths(const std::string& prefix) {
     return members;
 }
 
-bool recoverProjectFiles(const std::string& dataDirectory, const std::string& name, std::string& message) {
+bool finishStoppedProjectSave(const std::string& dataDirectory, const std::string& name, std::string& message) {
     const std::string prefix = dataDirectory + name;
     std::string error;
-    if (recoverFileSet(journalPathFor(pathForWriting(prefix + ".td")), memberPaths(prefix), error)) return true;
+    if (finishStoppedSave(journalPathFor(pathForWriting(prefix + ".td")), memberPaths(prefix), error)) return true;
     message = nativePath(prefix) + sjis(u8".td: 途中で止まった保存を仕上げられません (") + error + ")";
     return false;
 }
@@ -843,7 +843,7 @@ bool loadProject(ProfileProject& project, Console& console, std::string& message
     try {
         // A save that was stopped part way is finished (or undone) first, so
         // that the set read is the whole old or the whole new one.
-        if (!recoverProjectFiles(project.dataDirectory, project.currentFileName, message)) return false;
+        if (!finishStoppedProjectSave(project.dataDirectory, project.currentFileName, message)) return false;
         std::string wanted = project.dataDirectory + project.currentFileName + ".td";
         std::string found = findPathNoCase(wanted);
         ProfileProject copy = project;

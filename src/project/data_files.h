@@ -25,7 +25,7 @@ bool loadProject(ProfileProject& project, Console& console, std::string& message
 // its journal, and the stale temporary files of its members are removed.
 // False with a one-line message when a journal is there but cannot be
 // carried out; loadProject does this itself.
-bool recoverProjectFiles(const std::string& dataDirectory, const std::string& name, std::string& message);
+bool finishStoppedProjectSave(const std::string& dataDirectory, const std::string& name, std::string& message);
 
 // Writes the file set for currentFileName into dataDirectory, all files
 // replaced together only when every one is complete. Does nothing (and

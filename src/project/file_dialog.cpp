@@ -38,12 +38,6 @@ const std::string kDummyName = "NoName";
 
 char foldCase(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldCase(a[i]) != foldCase(b[i])) return false;
-    return true;
-}
 
 // Case-insensitive order, ties broken by the exact bytes so that the order
 // never depends on the directory listing.
@@ -72,12 +66,12 @@ std::vector<std::string> listDataFiles(const std::string& dataDirectory) {
     }
     // A save that was stopped part way is finished first, so that a set it
     // was creating is listed (or not) as a whole.
-    recoverDirectory(onDisk);
+    finishStoppedSavesIn(onDisk);
     std::vector<std::string> names;
     for (const std::string& file : listDirectory(onDisk)) {
         if (file.size() < namePrefix.size() + 4) continue;  // at least one character before ".td"
-        if (!equalNoCase(std::string_view(file).substr(0, namePrefix.size()), namePrefix)) continue;
-        if (!equalNoCase(std::string_view(file).substr(file.size() - 3), ".td")) continue;
+        if (!sameNameNoCase(std::string_view(file).substr(0, namePrefix.size()), namePrefix)) continue;
+        if (!sameNameNoCase(std::string_view(file).substr(file.size() - 3), ".td")) continue;
         if (!fileExistsNoCase(onDisk + file)) continue;
         names.push_back(file.substr(namePrefix.size(), file.size() - namePrefix.size() - 3));
     }
@@ -391,7 +385,7 @@ void saveDialog(Dialog& d, std::string& currentFileName, int& dialogCursor) {
             } else if (!existing) {
                 int found = 0;
                 for (int n = 1; n <= d.count() && found == 0 && !d.dummy; ++n)
-                    if (equalNoCase(d.entry(n), newName)) found = n;
+                    if (sameNameNoCase(d.entry(n), newName)) found = n;
                 if (found != 0) {
                     printLine(c);
                     printBlanks(c, 5);

@@ -41,18 +41,8 @@ MemberState memberStateOf(const std::string& path, const std::string& extension)
 
 namespace {
 
-// The same name, whatever its case and separators.
-bool samePrefix(const std::string& a, const std::string& b) {
-    std::string x = nativePath(a), y = nativePath(b);
-    if (x.size() != y.size()) return false;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        char c = x[i], d = y[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (d >= 'A' && d <= 'Z') d = static_cast<char>(d - 'A' + 'a');
-        if (c != d) return false;
-    }
-    return true;
-}
+// The same name, whatever the case of its letters and its separators.
+bool samePrefix(const std::string& a, const std::string& b) { return sameNameNoCase(nativePath(a), nativePath(b)); }
 
 // The bytes of a member for its digest, read past the file layer's test
 // hook (these reads are not part of a load or a save).

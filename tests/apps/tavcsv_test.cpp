@@ -437,6 +437,77 @@ TEST_F(Tavcsv, MessagesFollowTheLocalesEncoding) {
                                              u8"match item 4 (\"4 追加距離\")\n"));
 }
 
+// Names matched ignoring the case of their ASCII letters only: beside a
+// project ア (83 41) the name ヂ (83 61) is not found, so neither export nor
+// import reaches ア; names whose second byte is 0x5C (表, ソ, 能) work.
+TEST_F(Tavcsv, AJapaneseNameNeverReachesAnotherProject) {
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"ア", "ヂ"}, {"ヂ", "ア"}, {"泥", "電"}, {"鼎", "田"}, {"０", "Ｐ"}, {"Ｐ", "０"}};
+    for (const auto& [there, asked] : pairs) {
+        SCOPED_TRACE(there + " there, " + asked + " asked");
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        copyExample("SAMPLE", dir);
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::rename(e.path(), dir / (there + e.path().extension().string()));
+        ASSERT_EQ(tavcsv("export " + there), 0) << err;
+        const DirState before = stateOf(dir);
+        EXPECT_EQ(tavcsv("export " + asked), 1);
+        EXPECT_EQ(err, "tavcsv: " + asked + ".td: no such project file\n");
+        EXPECT_EQ(tavcsv("import " + asked + " " + there + ".csv " + there + ".JG1.csv"), 1);
+        EXPECT_EQ(err, "tavcsv: " + asked + ".td: no such project file\n");
+        EXPECT_EQ(stateOf(dir), before);
+    }
+    for (const std::string name : {"表", "ソ能", "表ソ能"}) {
+        SCOPED_TRACE(name);
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        copyExample("SAMPLE", dir);
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::rename(e.path(), dir / (name + e.path().extension().string()));
+        const auto files = projectFiles(dir, name);
+        ASSERT_EQ(tavcsv("export " + name + ".TD"), 0) << err;
+        ASSERT_TRUE(fs::exists(dir / (name + ".csv")));
+        ASSERT_EQ(tavcsv("import " + name + " " + name + ".csv " + name + ".JG1.csv"), 0) << err;
+        EXPECT_EQ(projectFiles(dir, name), files);
+    }
+}
+
+// The same names given to tavik in batch: beside ア, "tavik ヂ F" finds no
+// project and plots nothing, while "tavik ア F" plots ア.
+TEST_F(Tavcsv, TavikPlotsOnlyTheProjectOfThatJapaneseName) {
+    copyExample("SAMPLE", dir);
+    for (const auto& e : fs::directory_iterator(dir)) fs::rename(e.path(), dir / ("ア" + e.path().extension().string()));
+    const std::string tavik = shellQuoted(std::string(TAVIK_BINARY_DIR) + "/bin/tavik");
+    const std::string batch = "cd " + shellQuoted(dir) + " && TAVIK=" +
+                              shellQuoted(fs::path(TAVIK_SOURCE_DIR) / "examples" / "home") + " LC_ALL=C.UTF-8 " + tavik;
+    const DirState before = stateOf(dir);
+    std::string log;
+    run(batch + " ヂ F </dev/null 2>&1", log);
+    EXPECT_NE(log.find("ヂ が見つかりません。"), std::string::npos) << log.substr(0, 300);
+    EXPECT_EQ(stateOf(dir), before);
+    EXPECT_EQ(run(batch + " ア F </dev/null 2>&1", log), 0) << log.substr(0, 300);
+    EXPECT_TRUE(fs::exists(dir / "ア.hpl"));
+    EXPECT_FALSE(fs::exists(dir / "ヂ.hpl"));
+}
+
+// A journal of a stopped save damaged from outside (here: cut after its
+// first member) is not carried out: tavcsv stops with one line naming it and
+// what to do, status 1, and touches nothing.
+TEST_F(Tavcsv, ADamagedJournalStopsItWithOneLineAndTouchesNothing) {
+    copyExample("SAMPLE", dir);
+    writeFileWhole(dir / ".SAMPLE.td.tmp12", "new td\r\n");
+    writeFileWhole(dir / ".SAMPLE.td.journal", "tavik file set: commit\nB\t.SAMPLE.td.tmp12\tSAMPLE.td\t-\n");
+    writeFileWhole(scratch.root / "SAMPLE.JG1.csv", "0,1\n");  // beside the folder
+    const DirState before = stateOf(dir);
+    for (const char* command : {"export SAMPLE", "import SAMPLE ../SAMPLE.JG1.csv"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(tavcsv(command), 1);
+        EXPECT_EQ(err, "tavcsv: SAMPLE.td: 途中で止まった保存を仕上げられません (.SAMPLE.td.journal: 保存の記録が壊れています。"
+                       "何も変えていません。同じフォルダの .SAMPLE.*.tmp* (保存途中の新しいファイルと古いファイル) で組を確かめ、"
+                       "この記録を別の場所へ移してから開き直してください)\n");
+        EXPECT_EQ(stateOf(dir), before);
+    }
+}
+
 TEST_F(Tavcsv, BadArgumentsGiveTheUsageAndStatusTwo) {
     copyExample("SAMPLE", dir);
     const std::pair<const char*, const char*> cases[] = {

@@ -21,6 +21,7 @@ using test::snapshot;
 // old file kept while a set is replaced is made by copying its bytes. A set
 // whose rename fails part way then still comes back exactly as it was;
 // before, the member already replaced was removed as if it had been new.
+// Rules C3 and C7 of the set commit.
 TEST(FilesRegression, ARenameFailingPartWayRestoresTheSetWithoutHardLinks) {
     test::ScratchDir scratch("files-reg");
     const fs::path dir = scratch.root;

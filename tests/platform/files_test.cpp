@@ -70,7 +70,7 @@ TEST_F(FilesTest, AtomicReplaceKeepsTheSpellingOnDisk) {
 }
 
 // A rebuilt file (the preview) is replaced whole in the same way, only not
-// flushed first; a failed write leaves the old one.
+// flushed first; a failed write leaves the old one (rule C11).
 TEST_F(FilesTest, RebuiltFilesAreReplacedWhole) {
     put("plan.png", "old");
     std::string error;
@@ -84,6 +84,7 @@ TEST_F(FilesTest, RebuiltFilesAreReplacedWhole) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// Rules C1 and C7 of the set commit.
 TEST_F(FilesTest, FailedWritesAndRenamesLeaveTheOldSet) {
     put("a.td", "A0");
     put("a.JG1", "G0");

@@ -1,7 +1,8 @@
 // A save stopped at any of its file-system calls (the process killed there,
 // or hung up there) leaves a set that the next load reads as the whole old
 // set or the whole new one, never a mixture; the load leaves no temporary
-// or journal behind, and the next save goes through cleanly.
+// or journal behind, and the next save goes through cleanly. The rules of
+// the set commit (file_set_commit.cpp) each test checks are named above it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "console/console.h"
 #include "platform/files.h"
@@ -26,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::fixture;
 using test::FileMap;
+using test::hasJournal;
 using test::snapshot;
 
 using Scratch = test::ScratchDir;
@@ -52,12 +55,6 @@ bool saveStoppedAt(const ProfileProject& project, int n, int sig) {
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), sig);
     return true;
-}
-
-bool hasJournal(const FileMap& m) {
-    for (const auto& [name, bytes] : m)
-        if (name.size() > 8 && name.substr(name.size() - 8) == ".journal") return true;
-    return false;
 }
 
 struct Start {
@@ -129,14 +126,16 @@ void walk(int sig) {
     }
 }
 
+// Rules C1-C8, C10 (and C5: a hang-up waits for the renames).
 TEST(CommitJournal, AKillAtEveryFileCallOfASaveLeavesTheWholeOldOrTheWholeNewSet) { walk(SIGKILL); }
 
 TEST(CommitJournal, AHangUpAtEveryFileCallOfASaveLeavesTheWholeOldOrTheWholeNewSet) { walk(SIGHUP); }
 
-// A journal stopped while it was being undone is finished as an undo; one
-// cut short (the process stopped while writing it) undoes the commit; stale
-// temporaries of the set go, those of other names and strangers stay.
-TEST(CommitJournal, RecoveryFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
+// Rules C8, C10 and C12: a journal stopped while it was being undone is
+// finished as an undo; one cut short (never left so by the program itself)
+// is refused and changes nothing; stale temporaries of the set go, those of
+// other names and strangers stay.
+TEST(CommitJournal, FinishingAStoppedSaveFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
     Scratch dir;
     const std::string d = dir.prefix();
     const FileMap strangers = {{"notes.txt", "x"}, {".other.td.tmp123", "other set"}, {".round.td.tmpabc", "not ours"}};
@@ -144,6 +143,7 @@ TEST(CommitJournal, RecoveryFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
         const char* name;
         FileMap files;
         FileMap expected;
+        bool refused = false;
     };
     FileMap undoStarted = strangers;
     undoStarted["round.td"] = "new td";        // already renamed
@@ -151,9 +151,9 @@ TEST(CommitJournal, RecoveryFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
     undoStarted[".round.JG1.tmp2"] = "new jg1";    // not renamed yet
     undoStarted["round.JG1"] = "old jg1";
     undoStarted["round.JK"] = "new jk";  // a new member, renamed
-    undoStarted[".round.td.journal"] =
+    undoStarted[".round.td.journal"] = test::journal(
         "tavik file set: undo\nB\t.round.td.tmp9\tround.td\t.round.td.tmp1.old\nK\t.round.JG1.tmp2\tround.JG1\t-\n"
-        "N\t.round.JK.tmp3\tround.JK\t-\nend\n";
+        "N\t.round.JK.tmp3\tround.JK\t-\n");
     FileMap undone = strangers;
     undone["round.td"] = "old td";
     undone["round.JG1"] = "old jg1";
@@ -163,8 +163,6 @@ TEST(CommitJournal, RecoveryFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
     torn[".round.td.tmp4"] = "new td";
     torn[".round.JK.tmp5"] = "new jk";
     torn[".round.td.journal"] = "tavik file set: commit\nN\t.round.JK.tmp5\tround.JK\t-\nB\t.round.td.tmp4\tround";
-    FileMap tornUndone = strangers;
-    tornUndone["round.td"] = "old td";
 
     FileMap commit = strangers;
     commit["round.td"] = "new td";  // renamed already
@@ -173,29 +171,29 @@ TEST(CommitJournal, RecoveryFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
     commit["round.JG1"] = "old jg1";
     commit[".round.JG2.tmp44"] = "stale, from an earlier stop";
     commit[".ROUND.JG3.tmp5.old"] = "stale, spelled otherwise";
-    commit[".round.td.journal"] =
-        "tavik file set: commit\nB\t.round.td.tmp6\tround.td\t.round.td.tmp7.old\nB\t.round.JG1.tmp8\tround.JG1\t-\nend\n";
+    commit[".round.td.journal"] = test::journal(
+        "tavik file set: commit\nB\t.round.td.tmp6\tround.td\t.round.td.tmp7.old\nB\t.round.JG1.tmp8\tround.JG1\t-\n");
     FileMap committed = strangers;
     committed["round.td"] = "new td";
     committed["round.JG1"] = "new jg1";
 
     for (const Case& c : {Case{"an undo stopped part way", undoStarted, undone},
-                          Case{"a journal cut short", torn, tornUndone},
+                          Case{"a journal cut short", torn, torn, true},
                           Case{"a commit stopped part way", commit, committed}}) {
         SCOPED_TRACE(c.name);
         dir.reset(c.files);
         std::string message;
-        EXPECT_TRUE(recoverProjectFiles(d, "ROUND", message)) << toUtf8(message);
+        EXPECT_EQ(finishStoppedProjectSave(d, "ROUND", message), !c.refused) << toUtf8(message);
         EXPECT_EQ(snapshot(dir.root), c.expected);
-        // Carried out once: a second recovery changes nothing.
-        EXPECT_TRUE(recoverProjectFiles(d, "round", message));
+        // Carried out once: finishing again changes nothing.
+        EXPECT_EQ(finishStoppedProjectSave(d, "round", message), !c.refused);
         EXPECT_EQ(snapshot(dir.root), c.expected);
     }
 
     // The file dialog finishes a stopped commit that was creating a set, so
     // the set is listed.
     FileMap creating = {{".new.td.tmp1", "new td"},
-                        {".new.td.journal", "tavik file set: commit\nN\t.new.td.tmp1\tnew.td\t-\nend\n"}};
+                        {".new.td.journal", test::journal("tavik file set: commit\nN\t.new.td.tmp1\tnew.td\t-\n")}};
     dir.reset(creating);
     HeadlessConsole backend;
     backend.pushKeys({keys::kReturn, "y"});
@@ -206,17 +204,111 @@ TEST(CommitJournal, RecoveryFollowsTheJournalAndRemovesOnlyTheSetsTemporaries) {
     EXPECT_EQ(name, "new");
     EXPECT_EQ(snapshot(dir.root), (FileMap{{"new.td", "new td"}}));
 
-    // A set with nothing to recover is not touched at all, not even opened
+    // A set with nothing to finish is not touched at all, not even opened
     // for a lock: a read-only directory loads as before.
     dir.reset(strangers);
     fs::permissions(dir.root, fs::perms::owner_read | fs::perms::owner_exec);
     std::string message;
-    EXPECT_TRUE(recoverProjectFiles(d, "round", message));
+    EXPECT_TRUE(finishStoppedProjectSave(d, "round", message));
     fs::permissions(dir.root, fs::perms::owner_all);
     EXPECT_EQ(snapshot(dir.root), strangers);
 }
 
-// A save while another process is in the middle of reading the set (stopped
+// Rule C12: a save killed after k of its renames leaves its journal; that
+// journal damaged from outside (cut, its line ends made CR LF, garbage,
+// emptied, of a kind this program does not write, naming a file outside the
+// folder) is not carried out. The load stops with one line naming the
+// journal and what to do, and removes nothing (the temporaries and the kept
+// old files are what the set can be repaired from); so does a save.
+TEST(CommitJournal, ADamagedJournalIsNamedAndNothingIsRemoved) {
+    Scratch dir;
+    const ProfileProject project = test::editedRoundProject(dir.prefix());
+    dir.reset({});
+    std::string message;
+    ASSERT_TRUE(saveProject(project, message));
+    const FileMap newSet = snapshot(dir.root);
+    auto body = [](const std::string& j) { return j.substr(0, j.rfind("end ")); };
+    struct Damage {
+        const char* name;
+        std::string (*apply)(const std::string&);
+        bool unknownKind;
+    };
+    const std::vector<Damage> damages = {
+        {"cut in half", [](const std::string& j) { return j.substr(0, j.size() / 2); }, false},
+        {"its last byte cut", [](const std::string& j) { return j.substr(0, j.size() - 1); }, false},
+        {"CR LF line ends",
+         [](const std::string& j) {
+             std::string t;
+             for (char c : j) t += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             return t;
+         },
+         false},
+        {"garbage",
+         [](const std::string& j) {
+             std::string t = j.substr(0, j.find('\n') + 1);
+             for (std::size_t i = 0; i < 80; ++i) t += static_cast<char>((i * 97 + 13) % 256);
+             return t + "\n";
+         },
+         false},
+        {"a byte changed", [](const std::string& j) { std::string t = j; t[t.find('\t') + 3] ^= 1; return t; }, false},
+        {"empty", [](const std::string&) { return std::string(); }, false},
+        {"an unknown kind",
+         [](const std::string& j) {
+             std::string b = j.substr(0, j.rfind("end "));
+             return test::journal("tavik file set: merge" + b.substr(b.find('\n')));
+         },
+         true},
+        {"a newer header",
+         [](const std::string& j) {
+             std::string b = j.substr(0, j.rfind("end "));
+             return test::journal("tavik file set 2: commit" + b.substr(b.find('\n')));
+         },
+         true},
+        {"a member outside the folder",
+         [](const std::string& j) {
+             std::string b = j.substr(0, j.rfind("end "));
+             std::size_t tab = b.find('\t', b.find('\t', b.find('\n')) + 1);
+             return test::journal(b.substr(0, tab + 1) + "../" + b.substr(tab + 1));
+         },
+         false},
+    };
+    std::set<int> renamesSeen;
+    for (int n = 1;; ++n) {
+        dir.reset(test::roundSet());
+        if (!saveStoppedAt(project, n, SIGKILL)) break;
+        const FileMap stopped = snapshot(dir.root);
+        if (!hasJournal(stopped)) continue;
+        int k = 0;  // members renamed already
+        for (const auto& [name, bytes] : newSet) k += stopped.count(name) && stopped.at(name) == bytes;
+        renamesSeen.insert(k);
+        const std::string journal = stopped.at(".round.td.journal");
+        ASSERT_EQ(test::journal(body(journal)), journal) << "the program's own journal: the body and its CRC-32";
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(std::string(d.name) + ", after " + std::to_string(k) + " renames (file call " + std::to_string(n) + ")");
+            dir.write(".round.td.journal", d.apply(journal));
+            const FileMap before = snapshot(dir.root);
+            ProfileProject p;
+            std::string m;
+            EXPECT_FALSE(test::loadNamed(dir.prefix(), "round", p, m));
+            EXPECT_EQ(m.find('\n'), std::string::npos) << "one line";
+            EXPECT_NE(m.find(sjis(dir.prefix()) + ".round.td.journal: "), std::string::npos) << toUtf8(m);
+            EXPECT_NE(m.find(sjis(d.unknownKind ? u8"知らない形の保存の記録です" : u8"保存の記録が壊れています")),
+                      std::string::npos)
+                << toUtf8(m);
+            EXPECT_NE(m.find(sjis(u8"同じフォルダの .round.*.tmp* (保存途中の新しいファイルと古いファイル) で組を確かめ、"
+                                  u8"この記録を別の場所へ移してから開き直してください")),
+                      std::string::npos)
+                << toUtf8(m);
+            EXPECT_EQ(snapshot(dir.root), before);
+            EXPECT_FALSE(saveProject(project, m));
+            EXPECT_NE(m.find(".round.td.journal: "), std::string::npos) << toUtf8(m);
+            EXPECT_EQ(snapshot(dir.root), before);
+        }
+    }
+    EXPECT_GE(renamesSeen.size(), 4u) << "stopped after 0, 1, 2, 3 and 4 renames";
+}
+
+// Rule C9: a save while another process is in the middle of reading the set (stopped
 // with SIGSTOP before each of its member reads in turn, then let go) waits
 // for the read to end: the load reads the whole old set, never the members
 // it had not read yet from the new one.

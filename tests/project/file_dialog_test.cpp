@@ -287,6 +287,19 @@ TEST(SaveDialog, TypedNameOfAListedFileAsksWhetherToUseIt) {
     EXPECT_FALSE(r.data.exists("B.td"));
 }
 
+// A typed double-byte name that differs from a listed one only in a second
+// byte a letter's case would change (ヂ 83 61 beside ア 83 41) is a new
+// name: no question whether to use the other, and the other is not written.
+TEST(SaveDialog, ATypedJapaneseNameIsNotTakenForAnotherDifferingInItsSecondByte) {
+    DialogRun r;
+    r.files({"ア.td"});
+    r.cursor = 1;
+    saveRun(r, {sjis(u8"ヂ"), kRet, "y"});
+    EXPECT_EQ(r.name, sjis(u8"ヂ"));
+    EXPECT_TRUE(rewritten(r, "ヂ.td"));
+    EXPECT_EQ(r.data.read("ア.td"), "old ア.td");
+}
+
 TEST(SaveDialog, TypedNameOfAListedFileDeclined) {
     DialogRun r;
     r.files({"A.td", "B.td"});

@@ -2,6 +2,9 @@
 // (from tests/support), and the fixtures under TAVIK_TEST_DATA/project.
 #pragma once
 
+#include <zlib.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +22,33 @@ namespace tavik::test {
 
 inline std::string readBytes(const std::filesystem::path& path) { return readFile(path); }
 inline void writeBytes(const std::filesystem::path& path, const std::string& bytes) { writeFile(path, bytes); }
+
+// Loads the project `name` of `directory` as the program does (a stopped
+// save finished first); false with the one-line message.
+inline bool loadNamed(const std::string& directory, const std::string& name, ProfileProject& p, std::string& message) {
+    resetForStartup(p);
+    p.dataDirectory = directory;
+    p.currentFileName = name;
+    HeadlessConsole backend;
+    Console console(backend);
+    return loadProject(p, console, message);
+}
+
+// True when a journal of the set commit is among the files.
+inline bool hasJournal(const FileMap& m) {
+    for (const auto& [name, bytes] : m)
+        if (name.size() > 8 && name.substr(name.size() - 8) == ".journal") return true;
+    return false;
+}
+
+// A journal of the set commit as the program writes it: `body` (its first
+// line and the member lines), then "end" and the CRC-32 of the body.
+inline std::string journal(const std::string& body) {
+    char sum[9];
+    std::snprintf(sum, sizeof sum, "%08lx",
+                  ::crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    return body + "end " + sum + "\n";
+}
 
 inline std::string fixture(const std::string& name) {
     return readBytes(std::filesystem::path(TAVIK_TEST_DATA) / "project" / name);

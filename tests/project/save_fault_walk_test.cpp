@@ -2,6 +2,7 @@
 // directory exactly as it was (every old member byte for byte, no new member,
 // no temporary file) and says which file failed; the next save goes through.
 // A load that fails at any one of its reads leaves the project as it was.
+// Rules C1, C3 and C7 of the set commit (file_set_commit.cpp).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
