@@ -4,6 +4,7 @@
 // (syncfs or sync), so it never waits for another program's writes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,8 +22,13 @@ const fs::path kHome = fs::path(TAVIK_SOURCE_DIR) / "examples" / "home";
 // The flushing system calls `command` makes, one per line ("fsync", ...).
 std::string flushesOf(const fs::path& dir, const std::string& command) {
     const fs::path trace = dir / "strace.txt";
+    // LeakSanitizer cannot run under ptrace: in a sanitizer build the traced
+    // programs leave leak checking to the runs that are not traced.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        "ASAN_OPTIONS=" + shellQuoted(std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0");
     std::string log;
-    EXPECT_EQ(run("cd " + shellQuoted(dir) + " && TAVIK=" + shellQuoted(kHome) +
+    EXPECT_EQ(run("cd " + shellQuoted(dir) + " && TAVIK=" + shellQuoted(kHome) + " " + asanOptions +
                       " LC_ALL=C.UTF-8 strace -f -qq -e trace=fsync,fdatasync,syncfs,sync,sync_file_range -o " +
                       shellQuoted(trace) + " " + command + " </dev/null >/dev/null 2>&1",
                   log),
