@@ -1,0 +1,215 @@
+// tavcsv import beside other writers of the same project, as real
+// processes: imports started together, and an editor whose save falls
+// between an import's load and its save. Whatever the timing, each change
+// is either in the files or refused with status 1 and one line saying why;
+// none is lost.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "../../bench/gen_max_project.h"
+#include "apps/tavik_copy.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace tavik::e2e;
+
+const std::string kTavcsv = std::string(TAVIK_BINARY_DIR) + "/bin/tavcsv";
+
+// The largest project, as SAMPLE in `data` (in place of the example), and
+// its tables exported into `root`: its load and save take long enough for
+// two programs to meet.
+void makeLargeSample(const fs::path& data, const fs::path& root) {
+    for (const auto& e : fs::directory_iterator(data)) fs::remove(e.path());
+    std::string message;
+    ASSERT_TRUE(tavik::writeMaxProject(data.string() + "/", "SAMPLE", message)) << message;
+    std::string out;
+    ASSERT_EQ(run("cd " + shellQuoted(data) + " && " + shellQuoted(kTavcsv) + " export SAMPLE -o " +
+                      shellQuoted(root) + " 2>&1",
+                  out),
+              0)
+        << out;
+}
+
+// An exported ground line CSV with the height of its first point replaced.
+std::string groundLineCsv(const fs::path& exported, const std::string& newHeight) {
+    std::string csv = readFile(exported);
+    const std::size_t row = csv.find("\r\n") + 2, comma = csv.find(',', row), end = csv.find("\r\n", row);
+    return csv.replace(comma + 1, end - comma - 1, newHeight);
+}
+
+// `command` run in `dir`, its status into `rc` and its standard error into
+// `errFile`.
+std::string background(const fs::path& dir, const std::string& command, const fs::path& rc, const fs::path& errFile) {
+    return "( cd " + shellQuoted(dir) + " && " + command + " >/dev/null 2>" + shellQuoted(errFile) + "; echo $? > " +
+           shellQuoted(rc) + " )";
+}
+
+// An import of `csv` into SAMPLE in `data`, stopped (SIGSTOP) as soon as it
+// opens the CSV file, which it reads once the project is loaded: between
+// its load and its save.
+struct StoppedImport {
+    fs::path rc, err;
+    pid_t pid = 0;
+    StoppedImport(const fs::path& data, const fs::path& csv, const fs::path& root, const std::string& tag)
+        : rc(root / (tag + ".rc")), err(root / (tag + ".err")) {
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || ::inotify_add_watch(watch, csv.parent_path().c_str(), IN_OPEN) < 0) return;
+        const fs::path pidFile = root / (tag + ".pid");
+        const std::string inner = "echo $$ > " + shellQuoted(pidFile) + "; exec " + shellQuoted(kTavcsv) +
+                                  " import SAMPLE " + shellQuoted(csv);
+        std::string out;
+        run("( cd " + shellQuoted(data) + " && sh -c " + shellQuoted(inner) + " >/dev/null 2>" + shellQuoted(err) +
+                "; echo $? > " + shellQuoted(rc) + " ) >/dev/null 2>&1 &",
+            out);
+        bool opened = false;
+        char events[4096];
+        for (int k = 0; k < 100 && !opened; ++k) {
+            pollfd pfd{watch, POLLIN, 0};
+            if (::poll(&pfd, 1, 100) <= 0) continue;
+            ssize_t n = ::read(watch, events, sizeof events);
+            for (char* p = events; n > 0 && p < events + n;) {
+                auto* e = reinterpret_cast<inotify_event*>(p);
+                if (e->len > 0 && e->name == csv.filename().string()) opened = true;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        ::close(watch);
+        // The shell wrote its pid before it became the import.
+        if (!opened || !waitForFile(pidFile)) return;
+        const pid_t p = static_cast<pid_t>(std::atol(readFile(pidFile).c_str()));
+        if (p > 1 && ::kill(p, SIGSTOP) == 0) pid = p;
+    }
+    // Continues it and waits for its end: its exit status line.
+    std::string finish() {
+        ::kill(pid, SIGCONT);
+        return waitForFile(rc) ? readFile(rc) : std::string("(still running)");
+    }
+};
+
+}  // namespace
+
+// Two imports started at the same moment, twenty times: each changes its
+// own ground line. Both applied (one after the other), or one refused with
+// status 1 and a line naming the other holder; never both 0 with one change
+// missing, never a change written by an import that said 1.
+TEST(ImportLocking, TwentyPairsOfImportsStartedTogetherLoseNothing) {
+    SampleProject project("import-pairs");
+    const fs::path &root = project.root, &data = project.data;
+    makeLargeSample(data, root);
+    fs::create_directories(root / "a");
+    fs::create_directories(root / "b");
+    int refused = 0;
+    std::string out;
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE("pair " + std::to_string(i));
+        const std::string heightA = std::to_string(20 + i) + ".500", heightB = std::to_string(60 + i) + ".500";
+        writeFile(root / "a" / "SAMPLE.JG1.csv", groundLineCsv(root / "SAMPLE.JG1.csv", heightA));
+        writeFile(root / "b" / "SAMPLE.JG2.csv", groundLineCsv(root / "SAMPLE.JG2.csv", heightB));
+        for (const char* f : {"a.rc", "b.rc", "a.err", "b.err"}) fs::remove(root / f);
+        run("{ " +
+                background(data, shellQuoted(kTavcsv) + " import SAMPLE " + shellQuoted(root / "a" / "SAMPLE.JG1.csv"),
+                           root / "a.rc", root / "a.err") +
+                " & " +
+                background(data, shellQuoted(kTavcsv) + " import SAMPLE " + shellQuoted(root / "b" / "SAMPLE.JG2.csv"),
+                           root / "b.rc", root / "b.err") +
+                " & wait; }",
+            out);
+        const bool inA = readFile(data / "SAMPLE.JG1").find(heightA) != std::string::npos;
+        const bool inB = readFile(data / "SAMPLE.JG2").find(heightB) != std::string::npos;
+        for (auto [rc, in, err] : {std::tuple{readFile(root / "a.rc"), inA, readFile(root / "a.err")},
+                                   std::tuple{readFile(root / "b.rc"), inB, readFile(root / "b.err")}}) {
+            ASSERT_TRUE(rc == "0\n" || rc == "1\n") << rc << err;
+            EXPECT_EQ(in, rc == "0\n") << "status " << rc << err;
+            if (rc == "1\n") {
+                EXPECT_TRUE(err.find(reinterpret_cast<const char*>(u8"から編集中です。")) != std::string::npos ||
+                            err.find(reinterpret_cast<const char*>(u8"ほかで変更されています")) != std::string::npos)
+                    << err;
+                ++refused;
+            }
+        }
+        EXPECT_FALSE(fs::exists(data / ".SAMPLE.td.lock"));
+    }
+    // How many pairs met depends on the machine; those that met were refused.
+    std::printf("%d of 40 imports refused\n", refused);
+}
+
+// The pair that lost an import: the first stopped right after its load, the second run to its end meanwhile, then the first continued. The
+// second is refused (the first holds the project), the first goes through.
+TEST(ImportLocking, AnImportBetweenAnotherImportsLoadAndSaveIsRefused) {
+    SampleProject project("import-stopped");
+    const fs::path &root = project.root, &data = project.data;
+    makeLargeSample(data, root);
+    fs::create_directories(root / "a");
+    fs::create_directories(root / "b");
+    writeFile(root / "a" / "SAMPLE.JG1.csv", groundLineCsv(root / "SAMPLE.JG1.csv", "20.500"));
+    writeFile(root / "b" / "SAMPLE.JG2.csv", groundLineCsv(root / "SAMPLE.JG2.csv", "60.500"));
+    StoppedImport first(data, root / "a" / "SAMPLE.JG1.csv", root, "first");
+    ASSERT_GT(first.pid, 1) << "the import was not stopped while loading";
+    std::string out;
+    const int second = run("cd " + shellQuoted(data) + " && timeout 20 " + shellQuoted(kTavcsv) + " import SAMPLE " +
+                               shellQuoted(root / "b" / "SAMPLE.JG2.csv") + " 2>&1 >/dev/null",
+                           out);
+    EXPECT_EQ(second, 1) << out;
+    EXPECT_NE(out.find("pid " + std::to_string(first.pid)), std::string::npos) << out;
+    EXPECT_NE(out.find(reinterpret_cast<const char*>(u8"から編集中です。")), std::string::npos) << out;
+    EXPECT_EQ(first.finish(), "0\n") << readFile(first.err);
+    EXPECT_NE(readFile(data / "SAMPLE.JG1").find("20.500"), std::string::npos);
+    EXPECT_EQ(readFile(data / "SAMPLE.JG2").find("60.500"), std::string::npos);
+    EXPECT_FALSE(fs::exists(data / ".SAMPLE.td.lock"));
+}
+
+// An editor opens the project while an import is between its load and its
+// save (the import stopped there), is told the import has it, opens it all
+// the same and saves. The import, continued, finds the set changed since it
+// loaded it: status 1, the changed file named, the editor's save kept.
+TEST(ImportLocking, AnEditorsSaveInsideAnImportsWindowIsNotLost) {
+    if (!tmuxAvailable()) GTEST_FAIL() << "tmux is not installed";
+    SampleProject project("import-editor");
+    const fs::path &root = project.root, &home = project.home, &data = project.data;
+    makeLargeSample(data, root);
+    fs::create_directories(root / "a");
+    writeFile(root / "a" / "SAMPLE.JG1.csv", groundLineCsv(root / "SAMPLE.JG1.csv", "20.500"));
+
+    Copy editor("editorW", root, home);
+    ASSERT_TRUE(editor.t.waitFor(u8"FULL PASS")) << editor.t.screen();
+    StoppedImport import(data, root / "a" / "SAMPLE.JG1.csv", root, "import");
+    ASSERT_GT(import.pid, 1) << "the import was not stopped while loading";
+    ASSERT_EQ(readFile(data / "SAMPLE.JG1").find("20.500"), std::string::npos);
+
+    editor.t.keys("Enter");
+    ASSERT_TRUE(editor.t.waitFor(u8"作業選択")) << editor.t.screen();
+    editor.t.keys("Enter");
+    ASSERT_TRUE(editor.t.waitFor(u8"データの読み込み")) << editor.t.screen();
+    editor.t.keys("Enter");
+    ASSERT_TRUE(editor.t.waitFor(u8"読み込むデータ名はこれでいいですか･･･ SAMPLE ?")) << editor.t.screen();
+    editor.t.keys("y");
+    ASSERT_TRUE(editor.t.waitFor(u8"から編集中です。")) << editor.t.screen();
+    EXPECT_NE(editor.t.screen().find("pid " + std::to_string(import.pid)), std::string::npos) << editor.t.screen();
+    editor.t.keys("y");
+    ASSERT_TRUE(editor.t.waitFor(u8"縦断図作成data  :SAMPLE")) << editor.t.screen();
+    editor.setScaleAndSave("250");
+    editor.end();
+    ASSERT_EQ(scaleLine(readFile(data / "SAMPLE.td")).substr(0, 11), "    250.000");
+
+    EXPECT_EQ(import.finish(), "1\n");
+    const std::string err = readFile(import.err);
+    EXPECT_NE(err.find("SAMPLE.td"), std::string::npos) << err;
+    EXPECT_NE(err.find(reinterpret_cast<const char*>(u8"ほかで変更されています")), std::string::npos) << err;
+    // The editor's save stands; the import wrote nothing.
+    EXPECT_EQ(scaleLine(readFile(data / "SAMPLE.td")).substr(0, 11), "    250.000");
+    EXPECT_EQ(readFile(data / "SAMPLE.JG1").find("20.500"), std::string::npos);
+    for (const auto& e : fs::directory_iterator(data))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path().filename();
+}
