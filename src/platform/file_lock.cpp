@@ -152,11 +152,12 @@ LockResult takeFileLock(FileLock& lock, std::string_view path, LockHolder& other
     const std::string p = systemPath(path);
     const int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        bool made = false, readOnly = false;
+        bool made = false, readOnly = false, existed = false;
         int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0666);
         if (fd >= 0) {
             made = true;
         } else if (errno == EEXIST) {
+            existed = true;
             fd = ::open(p.c_str(), O_RDWR | flags);
             // Another user's lock file that this one may not write: it can
             // still be locked through a descriptor open for reading.
@@ -168,7 +169,8 @@ LockResult takeFileLock(FileLock& lock, std::string_view path, LockHolder& other
         }
         if (fd < 0) {
             const int e = errno;
-            error = nativePath(path) + sjis(u8" を作成できません: ") + systemErrorText(e);
+            error = nativePath(path) + sjis(existed ? u8" をロックできません: " : u8" を作成できません: ") +
+                    systemErrorText(e);
             return LockResult::Unavailable;
         }
         if (!isPlainFile(fd)) {

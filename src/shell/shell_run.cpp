@@ -25,17 +25,14 @@ void reenter(Console& c, ShellState& shell, WorkSettings& work, ProfileProject& 
     project.dataDirectory = work.dataDirectory;
 }
 
-// The project's editing lock. When another copy holds it, says who and since
-// when and asks: y opens the project all the same (without the lock), any
-// other key goes back. False: go back.
-bool lockForEditing(Console& c, ShellState& shell, const std::string& dataDirectory, const std::string& name) {
-    LockHolder other;
-    std::string error;
-    if (lockProject(shell.editLock, dataDirectory, name, other, error) != LockResult::HeldByOther) return true;
+// Asks whether to open a project whose lock this copy does not hold: the
+// reason first, then what it means. y opens it all the same, any other key
+// goes back. False: go back.
+bool askOpenWithoutLock(Console& c, const std::string& reason) {
     setColour(c, kYellow, kBlack);
     clearScreen(c);
     moveCursor(c, 8, 3);
-    printText(c, projectInUseMessage(name, other));
+    printText(c, reason);
     moveCursor(c, 10, 3);
     setColour(c, kWhite, kBlack);
     printText(c, sjis(u8"同時に修正すると、後から保存した方が先の修正を消します。"));
@@ -45,6 +42,24 @@ bool lockForEditing(Console& c, ShellState& shell, const std::string& dataDirect
     setColour(c, kYellow, kBlack);
     clearScreen(c);
     return k == "y" || k == "Y";
+}
+
+// The project's editing lock. When another copy holds it, says who and since
+// when; when no lock can be had here (a read-only folder, a file system
+// without locks), says why. Either way asks: y opens the project all the
+// same (without the lock), any other key goes back. False: go back.
+bool lockForEditing(Console& c, ShellState& shell, const std::string& dataDirectory, const std::string& name) {
+    LockHolder other;
+    std::string error;
+    switch (lockProject(shell.editLock, dataDirectory, name, other, error)) {
+        case LockResult::Taken:
+            return true;
+        case LockResult::HeldByOther:
+            return askOpenWithoutLock(c, projectInUseMessage(name, other));
+        case LockResult::Unavailable:
+            break;
+    }
+    return askOpenWithoutLock(c, error);
 }
 
 // A recovery set of the project left by a hang-up: offered with the time it

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "console/console.h"
+#include "platform/file_lock.h"
 #include "platform/plain_console.h"
 #include "platform/sjis.h"
 #include "platform/terminal_console.h"
@@ -118,6 +119,8 @@ int tavikMain(int argc, char** argv) {
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "--init") == 0) return initCommand(argc, argv);
+    // The editing lock's file goes however the program ends (but SIGKILL).
+    removeLockFilesAtEveryEnd();
     ProfileProject project;
     resetForStartup(project);
     ShellState shell;

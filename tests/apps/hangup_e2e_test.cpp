@@ -103,3 +103,71 @@ TEST(HangUpEndToEnd, AnEditPendingAtAHangUpIsOfferedAtTheNextOpen) {
     EXPECT_FALSE(fs::exists(recovery));
     EXPECT_EQ(scaleLine(readFile(data / "SAMPLE.td")), "    250.000    500.000      7.000");
 }
+
+// Every end but SIGKILL takes the lock file with it: interrupt and quit
+// (which end the program at once, the edits not kept) as well as a hang-up.
+TEST(HangUpEndToEnd, InterruptAndQuitRemoveTheLockFile) {
+    if (!tmuxAvailable()) GTEST_FAIL() << "tmux is not installed";
+    SampleProject project("end-signals");
+    const fs::path &root = project.root, &home = project.home, &data = project.data;
+    const fs::path lockFile = data / ".SAMPLE.td.lock";
+    for (auto [sig, name] : {std::pair{SIGINT, "int"}, std::pair{SIGQUIT, "quit"}, std::pair{SIGUSR1, "usr1"}}) {
+        SCOPED_TRACE(name);
+        Copy a((std::string("signal") + name).c_str(), root, home);
+        a.openSample();
+        ASSERT_TRUE(a.t.waitFor(u8"縦断図作成data  :SAMPLE")) << a.t.screen();
+        ASSERT_TRUE(waitForFile(lockFile));
+        const std::string lock = readFile(lockFile);
+        const long pid = std::atol(lock.substr(lock.find('\t', lock.find('\t') + 1) + 1).c_str());
+        ASSERT_GT(pid, 1) << lock;
+        ASSERT_EQ(::kill(static_cast<pid_t>(pid), sig), 0);
+        ASSERT_TRUE(waitForFile(a.rc)) << a.t.screen();
+        // Ended by the signal itself (the shell says 128 + its number).
+        EXPECT_EQ(readFile(a.rc), std::to_string(128 + sig) + "\n");
+        EXPECT_FALSE(fs::exists(lockFile));
+        EXPECT_FALSE(fs::exists(data / ".SAMPLE.td.recover"));  // the edits are not kept, as before
+    }
+}
+
+// Where the lock cannot be had (here a directory stands at its name), the
+// program says so before it opens the project and asks; any key but y goes
+// back to the menu, y opens it; tavcsv refuses to import.
+TEST(HangUpEndToEnd, ALockThatCannotBeTakenIsToldBeforeEditing) {
+    if (!tmuxAvailable()) GTEST_FAIL() << "tmux is not installed";
+    SampleProject project("no-lock");
+    const fs::path &root = project.root, &home = project.home, &data = project.data;
+    fs::create_directory(data / ".SAMPLE.td.lock");
+    {
+        Copy a("nolockA", root, home);
+        a.openSample();
+        ASSERT_TRUE(a.t.waitFor(u8"をロックできません")) << a.t.screen();
+        EXPECT_NE(a.t.screen().find(".SAMPLE.td.lock"), std::string::npos) << a.t.screen();
+        EXPECT_NE(a.t.screen().find(reinterpret_cast<const char*>(u8"y : それでも開く")), std::string::npos);
+        a.t.keys("n");
+        a.end();
+    }
+    {
+        Copy b("nolockB", root, home);
+        b.openSample();
+        ASSERT_TRUE(b.t.waitFor(u8"をロックできません")) << b.t.screen();
+        b.t.keys("y");
+        ASSERT_TRUE(b.t.waitFor(u8"縦断図作成data  :SAMPLE")) << b.t.screen();
+        b.t.keys("Escape");
+        ASSERT_TRUE(b.t.waitFor(u8"EEEEEEEE")) << b.t.screen();
+        b.t.keys("y");
+        ASSERT_TRUE(b.t.waitFor(u8"データの記憶")) << b.t.screen();
+        b.t.keys("Escape");
+        b.end();
+    }
+    const std::string td = readFile(data / "SAMPLE.td");
+    std::string out;
+    EXPECT_EQ(run("cd " + shellQuoted(data) + " && " + shellQuoted(std::string(TAVIK_BINARY_DIR) + "/bin/tavcsv") +
+                      " export SAMPLE && " + shellQuoted(std::string(TAVIK_BINARY_DIR) + "/bin/tavcsv") +
+                      " import SAMPLE SAMPLE.csv 2>&1 >/dev/null",
+                  out),
+              1)
+        << out;
+    EXPECT_NE(out.find(reinterpret_cast<const char*>(u8"をロックできません")), std::string::npos) << out;
+    EXPECT_EQ(readFile(data / "SAMPLE.td"), td);
+    EXPECT_TRUE(fs::is_directory(data / ".SAMPLE.td.lock"));
+}
