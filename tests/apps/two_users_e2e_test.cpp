@@ -55,7 +55,7 @@ TEST(TwoUsersEndToEnd, TheLockOfOneUserHoldsForTheOther) {
     std::string out;
     ASSERT_EQ(run("chmod 755 " + shellQuoted(root) + " && chmod -R a+rX " + shellQuoted(home) + " && chgrp -R " +
                       users.group + " " + shellQuoted(data) + " && chmod 2775 " + shellQuoted(data) +
-                      " && chmod 664 " + shellQuoted(data) + "/* && chmod 777 " + shellQuoted(root) + " 2>&1",
+                      " && chmod 664 " + shellQuoted(data) + "/* 2>&1",
                   out),
               0)
         << out;
