@@ -83,8 +83,11 @@ std::string executableDirectory() {
     return exe.parent_path().string();
 }
 
-std::string userConfigDirectory() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+namespace {
+
+// $variable when it is an absolute path, else the home + `inHome`.
+std::string xdgDirectory(const char* variable, const char* inHome) {
+    const char* xdg = std::getenv(variable);
     if (xdg && xdg[0] == '/') return xdg;
     std::string home;
     if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
@@ -94,8 +97,14 @@ std::string userConfigDirectory() {
     }
     if (home.empty()) return "";
     while (home.size() > 1 && home.back() == '/') home.pop_back();
-    return (home == "/" ? "" : home) + "/.config";
+    return (home == "/" ? "" : home) + inHome;
 }
+
+}  // namespace
+
+std::string userConfigDirectory() { return xdgDirectory("XDG_CONFIG_HOME", "/.config"); }
+
+std::string userStateDirectory() { return xdgDirectory("XDG_STATE_HOME", "/.local/state"); }
 
 bool createFileIfMissing(std::string_view path, std::string_view contents, bool& existed, std::string& error) {
     existed = fileExistsNoCase(path) || !findPathNoCase(path).empty();

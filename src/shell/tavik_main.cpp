@@ -183,13 +183,21 @@ int tavikMain(int argc, char** argv) {
         failure = std::string("tavik: internal error: ") + e.what();
         status = 70;
     }
+    std::string notKept;
     if ((endSignal != 0 || lostTerminal) && hasUnsavedChanges(project) &&
         (!project.currentFileName.empty() || !project.loadedFiles.prefix.empty())) {
-        std::string ignored;
-        writeRecoverySet(project, ignored);
+        std::string why;
+        if (!writeRecoverySet(project, why))
+            notKept = sjis(u8"tavik: 保存されていない修正を残せませんでした (") + why + ")";
     }
     releaseFileLock(shell.editLock);
     backend.reset();  // the terminal is given back before any last message
+    if (!notKept.empty()) {
+        // On the terminal's standard error, which may be gone already.
+        PlainConsole err(2);
+        Console errors(err);
+        printLine(errors, notKept);
+    }
     armEndSignalRescue(false);
     if (endSignal != 0) endBySignal(endSignal);
     if (!failure.empty()) printPlainLine(failure);
