@@ -60,6 +60,7 @@ RecoveryFound findRecoverySet(const std::string& dataDirectory, const std::strin
 struct LaterChange {
     std::string name;  // as on disk
     std::string when;  // its modification time "YYYY-MM-DD HH:MM:SS"; "" when it was removed
+    bool operator==(const LaterChange&) const = default;
 };
 
 // The members a restore of `set` would write over that changed on disk since
