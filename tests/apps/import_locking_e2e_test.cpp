@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -58,21 +60,27 @@ std::string background(const fs::path& dir, const std::string& command, const fs
 
 // An import of `csv` into SAMPLE in `data`, stopped (SIGSTOP) as soon as it
 // opens the CSV file, which it reads once the project is loaded: between
-// its load and its save.
+// its load and its save. A child of the test in a process group of its own,
+// so that no other process's end can make the kernel hang up its stopped
+// group (an orphaned one).
 struct StoppedImport {
-    fs::path rc, err;
+    fs::path err;
     pid_t pid = 0;
     StoppedImport(const fs::path& data, const fs::path& csv, const fs::path& root, const std::string& tag)
-        : rc(root / (tag + ".rc")), err(root / (tag + ".err")) {
+        : err(root / (tag + ".err")) {
         const int watch = ::inotify_init1(IN_CLOEXEC);
         if (watch < 0 || ::inotify_add_watch(watch, csv.parent_path().c_str(), IN_OPEN) < 0) return;
-        const fs::path pidFile = root / (tag + ".pid");
-        const std::string inner = "echo $$ > " + shellQuoted(pidFile) + "; exec " + shellQuoted(kTavcsv) +
-                                  " import SAMPLE " + shellQuoted(csv);
-        std::string out;
-        run("( cd " + shellQuoted(data) + " && sh -c " + shellQuoted(inner) + " >/dev/null 2>" + shellQuoted(err) +
-                "; echo $? > " + shellQuoted(rc) + " ) >/dev/null 2>&1 &",
-            out);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setpgid(0, 0);
+            const int out = ::open("/dev/null", O_WRONLY), errors = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || errors < 0 || ::dup2(out, 1) < 0 || ::dup2(errors, 2) < 0 || ::chdir(data.c_str()) != 0) ::_exit(99);
+            ::execl(kTavcsv.c_str(), "tavcsv", "import", "SAMPLE", csv.c_str(), static_cast<char*>(nullptr));
+            ::_exit(98);
+        }
+        if (child < 0) return;
+        ::setpgid(child, child);
+        pid = child;
         bool opened = false;
         char events[4096];
         for (int k = 0; k < 100 && !opened; ++k) {
@@ -86,16 +94,30 @@ struct StoppedImport {
             }
         }
         ::close(watch);
-        // The shell wrote its pid before it became the import.
-        if (!opened || !waitForFile(pidFile)) return;
-        const pid_t p = static_cast<pid_t>(std::atol(readFile(pidFile).c_str()));
-        if (p > 1 && ::kill(p, SIGSTOP) == 0) pid = p;
+        if (opened && ::kill(child, SIGSTOP) == 0) {
+            int status = 0;
+            if (::waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status)) stopped = true;
+        }
     }
-    // Continues it and waits for its end: its exit status line.
-    std::string finish() {
+    // Continues it and waits for its end: its exit status, -1 when it was
+    // ended by a signal.
+    int finish() {
         ::kill(pid, SIGCONT);
-        return waitForFile(rc) ? readFile(rc) : std::string("(still running)");
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, 0);
+        pid = 0;
+        if (ended <= 0) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // A test that stopped early does not leave it stopped.
+    ~StoppedImport() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    StoppedImport(const StoppedImport&) = delete;
+    StoppedImport& operator=(const StoppedImport&) = delete;
+    bool stopped = false;
 };
 
 }  // namespace
@@ -156,7 +178,7 @@ TEST(ImportLocking, AnImportBetweenAnotherImportsLoadAndSaveIsRefused) {
     writeFile(root / "a" / "SAMPLE.JG1.csv", groundLineCsv(root / "SAMPLE.JG1.csv", "20.500"));
     writeFile(root / "b" / "SAMPLE.JG2.csv", groundLineCsv(root / "SAMPLE.JG2.csv", "60.500"));
     StoppedImport first(data, root / "a" / "SAMPLE.JG1.csv", root, "first");
-    ASSERT_GT(first.pid, 1) << "the import was not stopped while loading";
+    ASSERT_TRUE(first.stopped) << "the import was not stopped after its load";
     std::string out;
     const int second = run("cd " + shellQuoted(data) + " && timeout 20 " + shellQuoted(kTavcsv) + " import SAMPLE " +
                                shellQuoted(root / "b" / "SAMPLE.JG2.csv") + " 2>&1 >/dev/null",
@@ -164,7 +186,7 @@ TEST(ImportLocking, AnImportBetweenAnotherImportsLoadAndSaveIsRefused) {
     EXPECT_EQ(second, 1) << out;
     EXPECT_NE(out.find("pid " + std::to_string(first.pid)), std::string::npos) << out;
     EXPECT_NE(out.find(reinterpret_cast<const char*>(u8"から編集中です。")), std::string::npos) << out;
-    EXPECT_EQ(first.finish(), "0\n") << readFile(first.err);
+    EXPECT_EQ(first.finish(), 0) << readFile(first.err);
     EXPECT_NE(readFile(data / "SAMPLE.JG1").find("20.500"), std::string::npos);
     EXPECT_EQ(readFile(data / "SAMPLE.JG2").find("60.500"), std::string::npos);
     EXPECT_FALSE(fs::exists(data / ".SAMPLE.td.lock"));
@@ -185,7 +207,7 @@ TEST(ImportLocking, AnEditorsSaveInsideAnImportsWindowIsNotLost) {
     Copy editor("editorW", root, home);
     ASSERT_TRUE(editor.t.waitFor(u8"FULL PASS")) << editor.t.screen();
     StoppedImport import(data, root / "a" / "SAMPLE.JG1.csv", root, "import");
-    ASSERT_GT(import.pid, 1) << "the import was not stopped while loading";
+    ASSERT_TRUE(import.stopped) << "the import was not stopped after its load";
     ASSERT_EQ(readFile(data / "SAMPLE.JG1").find("20.500"), std::string::npos);
 
     editor.t.keys("Enter");
@@ -203,7 +225,7 @@ TEST(ImportLocking, AnEditorsSaveInsideAnImportsWindowIsNotLost) {
     editor.end();
     ASSERT_EQ(scaleLine(readFile(data / "SAMPLE.td")).substr(0, 11), "    250.000");
 
-    EXPECT_EQ(import.finish(), "1\n");
+    EXPECT_EQ(import.finish(), 1);
     const std::string err = readFile(import.err);
     EXPECT_NE(err.find("SAMPLE.td"), std::string::npos) << err;
     EXPECT_NE(err.find(reinterpret_cast<const char*>(u8"ほかで変更されています")), std::string::npos) << err;
