@@ -152,11 +152,7 @@ TEST(HangUpEndToEnd, ALockThatCannotBeTakenIsToldBeforeEditing) {
         ASSERT_TRUE(b.t.waitFor(u8"をロックできません")) << b.t.screen();
         b.t.keys("y");
         ASSERT_TRUE(b.t.waitFor(u8"縦断図作成data  :SAMPLE")) << b.t.screen();
-        b.t.keys("Escape");
-        ASSERT_TRUE(b.t.waitFor(u8"EEEEEEEE")) << b.t.screen();
-        b.t.keys("y");
-        ASSERT_TRUE(b.t.waitFor(u8"データの記憶")) << b.t.screen();
-        b.t.keys("Escape");
+        b.leaveWithoutSaving();
         b.end();
     }
     const std::string td = readFile(data / "SAMPLE.td");
@@ -319,11 +315,7 @@ TEST(HangUpEndToEnd, ADamagedRecoverySetIsNamedAtTheOpen) {
         a.t.keys(key);
         ASSERT_TRUE(a.t.waitFor(u8"縦断図作成data  :SAMPLE")) << a.t.screen();
         EXPECT_EQ(fs::exists(recovery), std::string(key) != "n");
-        a.t.keys("Escape");
-        ASSERT_TRUE(a.t.waitFor(u8"EEEEEEEE")) << a.t.screen();
-        a.t.keys("y");
-        ASSERT_TRUE(a.t.waitFor(u8"データの記憶")) << a.t.screen();
-        a.t.keys("Escape");
+        a.leaveWithoutSaving();
         a.end();
     }
 }

@@ -210,13 +210,7 @@ TEST(ImportLocking, AnEditorsSaveInsideAnImportsWindowIsNotLost) {
     ASSERT_TRUE(import.stopped) << "the import was not stopped after its load";
     ASSERT_EQ(readFile(data / "SAMPLE.JG1").find("20.500"), std::string::npos);
 
-    editor.t.keys("Enter");
-    ASSERT_TRUE(editor.t.waitFor(u8"作業選択")) << editor.t.screen();
-    editor.t.keys("Enter");
-    ASSERT_TRUE(editor.t.waitFor(u8"データの読み込み")) << editor.t.screen();
-    editor.t.keys("Enter");
-    ASSERT_TRUE(editor.t.waitFor(u8"読み込むデータ名はこれでいいですか･･･ SAMPLE ?")) << editor.t.screen();
-    editor.t.keys("y");
+    editor.openSample();
     ASSERT_TRUE(editor.t.waitFor(u8"から編集中です。")) << editor.t.screen();
     EXPECT_NE(editor.t.screen().find("pid " + std::to_string(import.pid)), std::string::npos) << editor.t.screen();
     editor.t.keys("y");

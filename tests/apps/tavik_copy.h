@@ -90,6 +90,14 @@ struct Copy {
         ASSERT_TRUE(t.waitFor(u8"書き込むデータ名はこれでいいですか･･･  SAMPLE ?")) << t.screen();
         t.keys("y");
     }
+    // ESC, END? yes, and the save dialog left with ESC: nothing written.
+    void leaveWithoutSaving() {
+        t.keys("Escape");
+        ASSERT_TRUE(t.waitFor(u8"EEEEEEEE")) << t.screen();
+        t.keys("y");
+        ASSERT_TRUE(t.waitFor(u8"データの記憶")) << t.screen();
+        t.keys("Escape");
+    }
     void end() {
         ASSERT_TRUE(t.waitFor(u8"作業選択")) << t.screen();
         t.keys("Escape");

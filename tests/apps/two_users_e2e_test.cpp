@@ -91,11 +91,7 @@ TEST(TwoUsersEndToEnd, TheLockOfOneUserHoldsForTheOther) {
         b.t.keys("n");
         b.end();
 
-        a.t.keys("Escape");
-        ASSERT_TRUE(a.t.waitFor(u8"EEEEEEEE")) << a.t.screen();
-        a.t.keys("y");
-        ASSERT_TRUE(a.t.waitFor(u8"データの記憶")) << a.t.screen();
-        a.t.keys("Escape");
+        a.leaveWithoutSaving();
         a.end();
     }
     EXPECT_FALSE(fs::exists(lockFile));
