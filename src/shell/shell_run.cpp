@@ -128,7 +128,7 @@ bool offerRecovery(Console& c, const std::string& dataDirectory, const std::stri
         if (k == "y" || k == "Y" || k == "n" || k == "N") {
             setColour(c, kYellow, kBlack);
             clearScreen(c);
-            if (k == "n" || k == "N") removeRecoveryFile(found.path);
+            if (k == "n" || k == "N") removeRecoverySet(dataDirectory, name);  // an older one elsewhere too
             // Restored over a set that changed since: the save compares with
             // the set the edits were made on, so it names those files and asks.
             askAtSave = !later.empty();
