@@ -246,7 +246,10 @@ bool writeRecoverySet(const ProfileProject& project, std::string& message) {
     const FileSetState base = loadedHere ? project.loadedFiles : fileSetStateOf(directory + name);
     std::string text = kHeader;
     text += localTime(std::time(nullptr)) + "\n";
-    text += "for " + fullPathOf(directory, name) + "\n";
+    std::string full = fullPathOf(directory, name);
+    for (char& ch : full)
+        if (ch == '\n') ch = '?';  // one line, whatever the folder is called
+    text += "for " + full + "\n";
     for (const std::string& e : memberExtensions())
         for (const MemberState& m : base.members)
             if (m.extension == e) text += wasLine(m);
