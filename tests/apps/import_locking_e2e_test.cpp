@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -58,24 +59,27 @@ std::string background(const fs::path& dir, const std::string& command, const fs
            shellQuoted(rc) + " )";
 }
 
-// An import of `csv` into SAMPLE in `data`, stopped (SIGSTOP) as soon as it
-// opens the CSV file, which it reads once the project is loaded: between
-// its load and its save. A child of the test in a process group of its own,
-// so that no other process's end can make the kernel hang up its stopped
-// group (an orphaned one).
+// An import into SAMPLE in `data` of the station table `table` (unchanged)
+// and the ground line `csv`, stopped (SIGSTOP) as soon as it opens `table`,
+// which it reads once the project is loaded: between its load and its save
+// (the tables still to be read and checked). A child of the test in a
+// process group of its own, so that no other process's end can make the
+// kernel hang up its stopped group (an orphaned one).
 struct StoppedImport {
     fs::path err;
     pid_t pid = 0;
-    StoppedImport(const fs::path& data, const fs::path& csv, const fs::path& root, const std::string& tag)
+    StoppedImport(const fs::path& data, const fs::path& table, const fs::path& csv, const fs::path& root,
+                  const std::string& tag)
         : err(root / (tag + ".err")) {
         const int watch = ::inotify_init1(IN_CLOEXEC);
-        if (watch < 0 || ::inotify_add_watch(watch, csv.parent_path().c_str(), IN_OPEN) < 0) return;
+        if (watch < 0 || ::inotify_add_watch(watch, table.parent_path().c_str(), IN_OPEN) < 0) return;
         const pid_t child = ::fork();
         if (child == 0) {
             ::setpgid(0, 0);
             const int out = ::open("/dev/null", O_WRONLY), errors = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || errors < 0 || ::dup2(out, 1) < 0 || ::dup2(errors, 2) < 0 || ::chdir(data.c_str()) != 0) ::_exit(99);
-            ::execl(kTavcsv.c_str(), "tavcsv", "import", "SAMPLE", csv.c_str(), static_cast<char*>(nullptr));
+            ::execl(kTavcsv.c_str(), "tavcsv", "import", "SAMPLE", table.c_str(), csv.c_str(),
+                    static_cast<char*>(nullptr));
             ::_exit(98);
         }
         if (child < 0) return;
@@ -89,7 +93,7 @@ struct StoppedImport {
             ssize_t n = ::read(watch, events, sizeof events);
             for (char* p = events; n > 0 && p < events + n;) {
                 auto* e = reinterpret_cast<inotify_event*>(p);
-                if (e->len > 0 && e->name == csv.filename().string()) opened = true;
+                if (e->len > 0 && e->name == table.filename().string()) opened = true;
                 p += sizeof(inotify_event) + e->len;
             }
         }
@@ -119,6 +123,24 @@ struct StoppedImport {
     StoppedImport& operator=(const StoppedImport&) = delete;
     bool stopped = false;
 };
+
+// The large SAMPLE made afresh and an import of a changed first ground line
+// (20.500) into it started and stopped after its load. On a busy machine
+// the import may end before the stop arrives: then it is all done again, up
+// to twenty times. Null when it never stopped.
+std::unique_ptr<StoppedImport> stopAnImport(const fs::path& data, const fs::path& root, const std::string& tag) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        makeLargeSample(data, root);
+        fs::create_directories(root / "a");
+        fs::copy_file(root / "SAMPLE.csv", root / "a" / "SAMPLE.csv", fs::copy_options::overwrite_existing);
+        writeFile(root / "a" / "SAMPLE.JG1.csv", groundLineCsv(root / "SAMPLE.JG1.csv", "20.500"));
+        auto import = std::make_unique<StoppedImport>(data, root / "a" / "SAMPLE.csv", root / "a" / "SAMPLE.JG1.csv",
+                                                      root, tag);
+        if (import->stopped) return import;
+        import->finish();
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -167,18 +189,18 @@ TEST(ImportLocking, TwentyPairsOfImportsStartedTogetherLoseNothing) {
     std::printf("%d of 40 imports refused\n", refused);
 }
 
-// The pair that lost an import: the first stopped right after its load, the second run to its end meanwhile, then the first continued. The
-// second is refused (the first holds the project), the first goes through.
+// The pair that lost an import: the first stopped right after its load,
+// the second run to its end meanwhile, then the first continued. The second
+// is refused (the first holds the project), the first goes through.
 TEST(ImportLocking, AnImportBetweenAnotherImportsLoadAndSaveIsRefused) {
     SampleProject project("import-stopped");
     const fs::path &root = project.root, &data = project.data;
     makeLargeSample(data, root);
-    fs::create_directories(root / "a");
     fs::create_directories(root / "b");
-    writeFile(root / "a" / "SAMPLE.JG1.csv", groundLineCsv(root / "SAMPLE.JG1.csv", "20.500"));
     writeFile(root / "b" / "SAMPLE.JG2.csv", groundLineCsv(root / "SAMPLE.JG2.csv", "60.500"));
-    StoppedImport first(data, root / "a" / "SAMPLE.JG1.csv", root, "first");
-    ASSERT_TRUE(first.stopped) << "the import was not stopped after its load";
+    std::unique_ptr<StoppedImport> stopped = stopAnImport(data, root, "first");
+    ASSERT_TRUE(stopped) << "the import was never stopped after its load";
+    StoppedImport& first = *stopped;
     std::string out;
     const int second = run("cd " + shellQuoted(data) + " && timeout 20 " + shellQuoted(kTavcsv) + " import SAMPLE " +
                                shellQuoted(root / "b" / "SAMPLE.JG2.csv") + " 2>&1 >/dev/null",
@@ -200,14 +222,11 @@ TEST(ImportLocking, AnEditorsSaveInsideAnImportsWindowIsNotLost) {
     if (!tmuxAvailable()) GTEST_FAIL() << "tmux is not installed";
     SampleProject project("import-editor");
     const fs::path &root = project.root, &home = project.home, &data = project.data;
-    makeLargeSample(data, root);
-    fs::create_directories(root / "a");
-    writeFile(root / "a" / "SAMPLE.JG1.csv", groundLineCsv(root / "SAMPLE.JG1.csv", "20.500"));
-
     Copy editor("editorW", root, home);
     ASSERT_TRUE(editor.t.waitFor(u8"FULL PASS")) << editor.t.screen();
-    StoppedImport import(data, root / "a" / "SAMPLE.JG1.csv", root, "import");
-    ASSERT_TRUE(import.stopped) << "the import was not stopped after its load";
+    std::unique_ptr<StoppedImport> stopped = stopAnImport(data, root, "import");
+    ASSERT_TRUE(stopped) << "the import was never stopped after its load";
+    StoppedImport& import = *stopped;
     ASSERT_EQ(readFile(data / "SAMPLE.JG1").find("20.500"), std::string::npos);
 
     editor.openSample();
