@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,10 +125,23 @@ struct StoppedImport {
     bool stopped = false;
 };
 
+// Nothing of the import's save begun yet: the files as made, no temporary
+// or journal beside them, and no save holding the directory's turn (an
+// exclusive flock on the directory, which a shared one would wait for).
+bool beforeItsSave(const fs::path& data) {
+    if (readFile(data / "SAMPLE.JG1").find("20.500") != std::string::npos) return false;
+    for (const auto& e : fs::directory_iterator(data))
+        if (e.path().filename().string()[0] == '.' && e.path().filename() != ".SAMPLE.td.lock") return false;
+    const int dir = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool free = dir >= 0 && ::flock(dir, LOCK_SH | LOCK_NB) == 0;
+    if (dir >= 0) ::close(dir);
+    return free;
+}
+
 // The large SAMPLE made afresh and an import of a changed first ground line
 // (20.500) into it started and stopped after its load. On a busy machine
-// the import may end before the stop arrives: then it is all done again, up
-// to twenty times. Null when it never stopped.
+// the stop may arrive only once the save has begun: then it is all done
+// again, up to twenty times. Null when it never stopped in time.
 std::unique_ptr<StoppedImport> stopAnImport(const fs::path& data, const fs::path& root, const std::string& tag) {
     for (int attempt = 0; attempt < 20; ++attempt) {
         makeLargeSample(data, root);
@@ -136,7 +150,7 @@ std::unique_ptr<StoppedImport> stopAnImport(const fs::path& data, const fs::path
         writeFile(root / "a" / "SAMPLE.JG1.csv", groundLineCsv(root / "SAMPLE.JG1.csv", "20.500"));
         auto import = std::make_unique<StoppedImport>(data, root / "a" / "SAMPLE.csv", root / "a" / "SAMPLE.JG1.csv",
                                                       root, tag);
-        if (import->stopped) return import;
+        if (import->stopped && beforeItsSave(data)) return import;
         import->finish();
     }
     return nullptr;
