@@ -9,11 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "console/console.h"
 #include "platform/files.h"
-#include "platform/headless_console.h"
 #include "platform/sjis.h"
 #include "project/data_files.h"
+#include "project/locked_update.h"
 #include "project/profile_project.h"
 #include "project_test_files.h"
 
@@ -48,14 +47,8 @@ struct StateHome {
 ProfileProject editedOnDisk(const Scratch& dir) {
     for (const char* f : {"round.td", "round.JG1", "round.JG2", "round.JK"}) test::writeBytes(dir.root / "data" / f, fixture(f));
     ProfileProject p;
-    resetForStartup(p);
-    p.dataDirectory = dir.prefix() + "data/";
-    p.currentFileName = "round";
-    HeadlessConsole backend;
-    Console console(backend);
     std::string message;
-    EXPECT_TRUE(loadProject(p, console, message)) << toUtf8(message);
-    normaliseAfterLoad(p);
+    EXPECT_TRUE(loadProjectQuietly(p, dir.prefix() + "data/round.td", message)) << toUtf8(message);
     p.datumLevel() = 12.5f;
     return p;
 }
