@@ -17,6 +17,7 @@
 #include "project/csv_tables.h"
 #include "project/data_files.h"
 #include "project/file_set_state.h"
+#include "project/locked_update.h"
 #include "project/profile_project.h"
 
 namespace {
@@ -44,7 +45,9 @@ void printUsage(std::FILE* to) {
                  "project; everything else in its files stays as it is. The encoding\n"
                  "(UTF-8 with or without a byte-order mark, or Shift-JIS) and the separator\n"
                  "are found from the file unless given. A file the project cannot hold is\n"
-                 "refused with its line and column, and nothing is written.\n"
+                 "refused with its line and column, and nothing is written. Nor is a\n"
+                 "project open in tavik or in another import, or one whose files changed\n"
+                 "while the import ran.\n"
                  "\n"
                  "  -o, --output DIR   export: write the CSV files into DIR\n"
                  "  --encoding E       utf-8 or cp932 (import also auto, the default)\n"
@@ -82,15 +85,6 @@ bool toInternal(const char* arg, std::string& out) {
     return t.ok;
 }
 
-// The loader's echo of the station lines goes nowhere (and is not made).
-class SilentConsole : public tavik::ConsoleBackend {
-public:
-    std::string readKey(bool) override { return "\x1b"; }
-    bool keepsScreen() const override { return false; }
-    bool keysWithoutWaiting() const override { return false; }
-    bool discardsText() const override { return true; }
-};
-
 std::string lower(std::string_view s) {
     std::string t(s);
     for (char& c : t)
@@ -110,29 +104,6 @@ std::string cellChangeLine(const tavik::CsvTableChange& table, const tavik::CsvC
     if (cell.item == 0) return row + (cell.row > table.rowsAfter ? ": removed" : ": added");
     std::string item = table.groundLine == 0 ? "item " + count(cell.item) : cell.item == 1 ? "distance" : "height";
     return row + ", " + item + ": " + cell.before + " -> " + cell.after;
-}
-
-// Loads the project NAME[.td] as the program does before its editors run.
-bool loadNamed(const std::string& path, tavik::ProfileProject& p, std::string& message) {
-    std::string dir = tavik::directoryPart(path);
-    std::string base = tavik::namePart(path);
-    if (base.size() > 3 && lower(base.substr(base.size() - 3)) == ".td") base.resize(base.size() - 3);
-    if (!tavik::fileExistsNoCase(dir + base + ".td")) {
-        message = tavik::nativePath(dir + base + ".td") + ": no such project file";
-        return false;
-    }
-    tavik::resetForStartup(p);
-    p.dataDirectory = dir;
-    p.currentFileName = base;
-    SilentConsole backend;
-    tavik::Console console(backend);
-    if (!tavik::loadProject(p, console, message)) {
-        std::size_t first = message.find_first_not_of(' '), last = message.find_last_not_of(' ');
-        message = first == std::string::npos ? message : message.substr(first, last - first + 1);
-        return false;
-    }
-    tavik::normaliseAfterLoad(p);
-    return true;
 }
 
 bool isDirectory(const std::string& path) {
@@ -187,7 +158,7 @@ int exportTables(const Options& o) {
         return badArguments("export writes utf-8 or cp932, not auto");
     tavik::ProfileProject p;
     std::string message;
-    if (!loadNamed(o.files[0], p, message)) return failure(message);
+    if (!tavik::loadProjectQuietly(p, o.files[0], message)) return failure(message);
 
     std::string dir = p.dataDirectory;
     if (o.haveOutput) {
@@ -238,9 +209,16 @@ int importTables(const Options& o) {
         inputs.push_back(std::move(in));
     }
 
-    tavik::ProfileProject p;
+    // The project is locked before it is loaded and stays locked until it is
+    // saved (a dry run only reads it).
+    tavik::ProjectUpdate update;
+    tavik::ProfileProject& p = update.project;
     std::string message;
-    if (!loadNamed(o.files[0], p, message)) return failure(message);
+    if (o.dryRun) {
+        if (!tavik::loadProjectQuietly(p, o.files[0], message)) return failure(message);
+    } else if (tavik::beginProjectUpdate(update, o.files[0], message) != tavik::UpdateResult::Done) {
+        return failure(message);
+    }
     for (tavik::CsvInput& in : inputs) {
         std::string found = tavik::findPathNoCase(in.name);
         if (found.empty() || !tavik::fileExistsNoCase(found)) return failure(in.name + ": no such file");
@@ -266,20 +244,7 @@ int importTables(const Options& o) {
         say("dry run: nothing written");
         return 0;
     }
-    // A project open for editing in tavik is not written under its feet:
-    // its editor's later save would otherwise have to ask about every member.
-    tavik::FileLock lock;
-    tavik::LockHolder holder;
-    std::string lockError;
-    if (tavik::lockProject(lock, p.dataDirectory, p.currentFileName, holder, lockError) ==
-        tavik::LockResult::HeldByOther)
-        return failure(tavik::projectInUseMessage(p.currentFileName, holder) +
-                       tavik::sjis(u8" 閉じてから取り込んでください。"));
-    // As the settings screen does before it saves.
-    tavik::computeItemLayout(p, tavik::itemCountOf(p));
-    std::string refusal = tavik::reassignItemRows(p);
-    if (!refusal.empty()) return failure(refusal);
-    if (!tavik::saveProject(p, message)) return failure(message);
+    if (tavik::finishProjectUpdate(update, message) != tavik::UpdateResult::Done) return failure(message);
     return 0;
 }
 

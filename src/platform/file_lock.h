@@ -1,7 +1,13 @@
-// A lock between processes on a file: an open-file-description lock
-// (fcntl F_OFD_SETLK) on a small lock file, which dies with its process.
-// The lock file says who holds it and since when, for the message another
-// copy of the program shows.
+// A lock between processes on a file: an exclusive flock on a small lock
+// file, which dies with its process. Any user who can read the file can take
+// it (a descriptor opened only for reading locks as well), so the users of a
+// group folder exclude each other whatever their umask; the file is made
+// writable by the folder's group where the folder is, so that whoever takes
+// it next can write the note. The note says who holds it and since when, for
+// the message another copy of the program shows. Only a regular file is
+// ever opened at the lock's name (never a symbolic link, a directory or a
+// file with other names): a file planted there by someone else cannot make
+// the program write anywhere else.
 #pragma once
 
 #include <string>
@@ -31,7 +37,8 @@ struct FileLock {
 enum class LockResult {
     Taken,        // this process holds the lock now
     HeldByOther,  // another process holds it: `other` says who
-    Unavailable   // no lock could be had here (read-only directory, no locks on this file system)
+    Unavailable   // no lock could be had here (read-only directory, no locks on this file system,
+                  // something else at the lock's name): `error` says why
 };
 
 // Takes the lock `path` (the file is created when missing) without waiting.
@@ -42,5 +49,16 @@ void releaseFileLock(FileLock& lock);
 
 // This process as a holder (user, host, pid, now).
 LockHolder thisProcessAsHolder();
+
+// Makes every way this process can end but SIGKILL remove the lock files it
+// holds: the signals that end a process (SIGHUP, SIGINT, SIGQUIT, SIGTERM,
+// SIGPIPE, SIGALRM, SIGUSR1/2, ...), the crash signals, exit(). A signal then
+// takes the action it had before (handlers installed later, such as the
+// terminal's, run first and pass it on). Installed once.
+void removeLockFilesAtEveryEnd();
+
+// Removes the files of the locks this process holds, now (async-signal-safe:
+// for a signal handler that ends the process).
+void removeHeldLockFilesNow();
 
 }  // namespace tavik

@@ -97,39 +97,33 @@ std::string executableDirectory() {
     return exe.parent_path().string();
 }
 
-// The user's home as the system names it (HOME, or the password entry's),
-// without a trailing "/" ("" for the root directory and for no home at all);
-// `found` tells whether there is one.
-static std::string userHome(bool& found) {
+namespace {
+
+// $variable when it is an absolute path, else the home + `inHome`; "" when
+// the user has no home.
+std::string xdgDirectory(const char* variable, const char* inHome) {
+    const char* xdg = std::getenv(variable);
+    if (xdg && xdg[0] == '/') return xdg;
     std::string home;
     if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
         home = h;
     } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
         home = pw->pw_dir;
     }
-    found = !home.empty();
-    while (!home.empty() && home.back() == '/') home.pop_back();
-    return home;
+    if (home.empty()) return "";
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    return (home == "/" ? "" : home) + inHome;
 }
 
-std::string userConfigDirectory() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    bool found = false;
-    std::string home = userHome(found);
-    return found ? home + "/.config" : "";
-}
+}  // namespace
+
+std::string userConfigDirectory() { return xdgDirectory("XDG_CONFIG_HOME", "/.config"); }
+
+std::string userStateDirectory() { return xdgDirectory("XDG_STATE_HOME", "/.local/state"); }
 
 std::string userCacheDirectory() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        bool found = false;
-        std::string home = userHome(found);
-        if (!found) return "";
-        base = home + "/.cache";
-    }
+    const std::string base = xdgDirectory("XDG_CACHE_HOME", "/.cache");
+    if (base.empty()) return "";
     std::string internal;
     if (!systemTextToInternal(withoutTrailingSeparators(base) + "/tavik", internal)) return "";
     return internal + "/";

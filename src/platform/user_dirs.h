@@ -16,6 +16,11 @@ std::string executableDirectory();
 // system names it; "" when there is no home at all.
 std::string userConfigDirectory();
 
+// The user's state directory: XDG_STATE_HOME when it is an absolute path,
+// otherwise HOME (or the password entry's home) + "/.local/state". As the
+// system names it; "" when there is no home at all.
+std::string userStateDirectory();
+
 // The files of a home directory, as installed in share/tavik/home.
 inline constexpr const char* kHomeFiles[] = {"waku.mem", "work.mem", "sorvak.ini"};
 

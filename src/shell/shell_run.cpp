@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "editors/data_editors.h"
+#include "platform/files.h"
 #include "project/data_files.h"
 
 #include <vector>
@@ -30,17 +31,14 @@ void reenter(Console& c, ShellState& shell, WorkSettings& work, ProfileProject& 
     project.dataDirectory = work.dataDirectory;
 }
 
-// The project's editing lock. When another copy holds it, says who and since
-// when and asks: y opens the project all the same (without the lock), any
-// other key goes back. False: go back.
-bool lockForEditing(Console& c, ShellState& shell, const std::string& dataDirectory, const std::string& name) {
-    LockHolder other;
-    std::string error;
-    if (lockProject(shell.editLock, dataDirectory, name, other, error) != LockResult::HeldByOther) return true;
+// Asks whether to open a project whose lock this copy does not hold: the
+// reason first, then what it means. y opens it all the same, any other key
+// goes back. False: go back.
+bool askOpenWithoutLock(Console& c, const std::string& reason) {
     setColour(c, kYellow, kBlack);
     clearScreen(c);
     moveCursor(c, 8, 3);
-    printText(c, projectInUseMessage(name, other));
+    printText(c, reason);
     moveCursor(c, 10, 3);
     setColour(c, kWhite, kBlack);
     printText(c, sjis(u8"同時に修正すると、後から保存した方が先の修正を消します。"));
@@ -52,29 +50,93 @@ bool lockForEditing(Console& c, ShellState& shell, const std::string& dataDirect
     return k == "y" || k == "Y";
 }
 
+// The project's editing lock. When another copy holds it, says who and since
+// when; when no lock can be had here (a read-only folder, a file system
+// without locks), says why. Either way asks: y opens the project all the
+// same (without the lock), any other key goes back. False: go back.
+bool lockForEditing(Console& c, ShellState& shell, const std::string& dataDirectory, const std::string& name) {
+    LockHolder other;
+    std::string error;
+    switch (lockProject(shell.editLock, dataDirectory, name, other, error)) {
+        case LockResult::Taken:
+            return true;
+        case LockResult::HeldByOther:
+            return askOpenWithoutLock(c, projectInUseMessage(name, other));
+        case LockResult::Unavailable:
+            break;
+    }
+    return askOpenWithoutLock(c, error);
+}
+
 // A recovery set of the project left by a hang-up: offered with the time it
-// was written. y restores it (it stays until the project is saved), n
-// discards it. True: restore from `rescued`.
-bool offerRecovery(Console& c, const std::string& dataDirectory, const std::string& name, ProjectFileContents& rescued) {
-    std::string when;
-    if (!readRecoverySet(dataDirectory, name, rescued, when)) return false;
+// was written and, when files of the project changed after the edits it
+// holds were made on them, which and when (restored, the save then asks
+// before it writes over them). y restores it (it stays until the project is
+// saved), n discards it. A recovery set that cannot be used is named: n
+// removes it, any other key keeps it; the project opens as saved. True:
+// restore from `found`; `askAtSave`: with the set the edits were made on as
+// the one the save checks against.
+bool offerRecovery(Console& c, const std::string& dataDirectory, const std::string& name, RecoverySet& found,
+                   bool& askAtSave) {
+    askAtSave = false;
+    std::string damage;
+    const RecoveryFound kind = findRecoverySet(dataDirectory, name, found, damage);
+    if (kind == RecoveryFound::None) return false;
     setColour(c, kYellow, kBlack);
     clearScreen(c);
     moveCursor(c, 8, 3);
+    if (kind == RecoveryFound::Damaged) {
+        printText(c, name + sjis(u8" の保存されていない修正が残っていますが、復元できません。"));
+        moveCursor(c, 10, 3);
+        setColour(c, kWhite, kBlack);
+        printText(c, nativePath(found.path));
+        moveCursor(c, 11, 3);
+        printText(c, sjis(u8"は ") + damage + sjis(u8"。"));
+        moveCursor(c, 13, 3);
+        printText(c, sjis(u8"n : 捨てる      それ以外 : 残しておく (保存されたデータを開きます) "));
+        std::string k = waitKey(c);
+        setColour(c, kYellow, kBlack);
+        clearScreen(c);
+        if (k == "n" || k == "N") removeRecoveryFile(found.path);
+        return false;
+    }
+    const std::vector<LaterChange> later = changesSinceRecoverySet(found, dataDirectory, name);
     printText(c, name + sjis(u8" の保存されていない修正が残っています。"));
     moveCursor(c, 9, 3);
-    printText(c, "(" + when + sjis(u8" に書かれたもの)"));
+    printText(c, "(" + found.writtenAt + sjis(u8" に書かれたもの)"));
     moveCursor(c, 10, 3);
     setColour(c, kWhite, kBlack);
     printText(c, sjis(u8"端末が切れたか、終了させられたときの編集内容です。"));
-    moveCursor(c, 12, 3);
+    int row = 12;
+    if (!later.empty()) {
+        setColour(c, kYellow, kBlack);
+        moveCursor(c, row++, 3);
+        printText(c, sjis(u8"その後、次のファイルがほかで変更されています:"));
+        for (std::size_t k = 0; k < later.size(); ++k) {
+            moveCursor(c, row++, 5);
+            if (k == 5 && later.size() > 6) {
+                printText(c, sjis(u8"ほか ") + std::to_string(later.size() - 5) + sjis(u8" 件"));
+                break;
+            }
+            printText(c, later[k].name + "  " +
+                             (later[k].when.empty() ? sjis(u8"削除") : later[k].when + sjis(u8" に変更")));
+        }
+        setColour(c, kWhite, kBlack);
+        moveCursor(c, ++row, 3);
+        printText(c, sjis(u8"復元しても、その変更は保存するときに聞かれるまで上書きされません。"));
+        ++row;
+    }
+    moveCursor(c, later.empty() ? 12 : row + 1, 3);
     printText(c, sjis(u8"y : 復元する      n : 捨てる "));
     for (;;) {
         std::string k = waitKey(c);
         if (k == "y" || k == "Y" || k == "n" || k == "N") {
             setColour(c, kYellow, kBlack);
             clearScreen(c);
-            if (k == "n" || k == "N") removeRecoverySet(dataDirectory, name);
+            if (k == "n" || k == "N") removeRecoverySet(dataDirectory, name);  // an older one elsewhere too
+            // Restored over a set that changed since: the save compares with
+            // the set the edits were made on, so it names those files and asks.
+            askAtSave = !later.empty();
             return k == "y" || k == "Y";
         }
     }
@@ -182,9 +244,10 @@ bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfilePr
         project.currentFileName.clear();
         return true;  // back to the menu, nothing loaded
     }
-    ProjectFileContents rescued;
+    RecoverySet rescued;
+    bool askAtSave = false;
     const bool restore = !isBatchRun(shell) && !project.currentFileName.empty() &&
-                         offerRecovery(c, project.dataDirectory, project.currentFileName, rescued);
+                         offerRecovery(c, project.dataDirectory, project.currentFileName, rescued, askAtSave);
     const std::string chosen = project.currentFileName;
     if (!loadProject(project, c, message) && !restore) {
         releaseFileLock(shell.editLock);
@@ -204,10 +267,13 @@ bool dataCorrection(Console& c, ShellState& shell, WorkSettings& work, ProfilePr
         // The edits kept by the hang-up over the set as loaded (whose state
         // stays the one the save checks against).
         if (project.currentFileName.empty() || !message.empty()) project.currentFileName = chosen;
-        if (!loadProjectContents(project, rescued, c, message)) {
+        if (!loadProjectContents(project, rescued.files, c, message)) {
             printLine(c, message);
             printText(c, "Hit any key !!");
             waitKey(c);
+        } else if (askAtSave) {
+            project.loadedFiles.prefix = project.dataDirectory + project.currentFileName;
+            project.loadedFiles.members = rescued.base.members;
         }
     }
     if (!project.currentFileName.empty()) {

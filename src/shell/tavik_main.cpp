@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/file_lock.h"
 #include "platform/user_dirs.h"
 #include "platform/plain_console.h"
 #include "platform/sjis.h"
@@ -142,6 +143,8 @@ int tavikMain(int argc, char** argv) {
         case CommandAction::Run:
             break;
     }
+    // The editing lock's file goes however the program ends (but SIGKILL).
+    removeLockFilesAtEveryEnd();
     ProfileProject project;
     resetForStartup(project);
     ShellState shell;
@@ -205,13 +208,21 @@ int tavikMain(int argc, char** argv) {
         failure = sjis(u8"tavik: 内部エラー: ") + e.what();
         status = 70;
     }
+    std::string notKept;
     if ((endSignal != 0 || lostTerminal) && hasUnsavedChanges(project) &&
         (!project.currentFileName.empty() || !project.loadedFiles.prefix.empty())) {
-        std::string ignored;
-        writeRecoverySet(project, ignored);
+        std::string why;
+        if (!writeRecoverySet(project, why))
+            notKept = sjis(u8"tavik: 保存されていない修正を残せませんでした (") + why + ")";
     }
     releaseFileLock(shell.editLock);
     backend.reset();  // the terminal is given back before any last message
+    if (!notKept.empty()) {
+        // On the terminal's standard error, which may be gone already.
+        PlainConsole err(2);
+        Console errors(err);
+        printLine(errors, notKept);
+    }
     armEndSignalRescue(false);
     if (endSignal != 0) endBySignal(endSignal);
     if (!failure.empty()) printPlainLine(failure);

@@ -338,7 +338,7 @@ TEST_F(Tavcsv, AProjectOpenForEditingIsNotWritten) {
         const tavik::LockHolder me = tavik::thisProcessAsHolder();
         const DirState locked = stateOf(dir);
         EXPECT_EQ(tavcsv("import SAMPLE SAMPLE.csv"), 1);
-        EXPECT_EQ(out, "SAMPLE.csv: station table, 26 rows (26 before): 0 added, 0 changed, 0 removed\n");
+        EXPECT_EQ(out, "");  // refused before it read anything
         // "SAMPLE は USER (HOST, pid N) が YYYY-MM-DD HH:MM から編集中です。 ..."
         const std::string who = "tavcsv: SAMPLE " + tavik::toUtf8(tavik::sjis(u8"は ")) + me.user + " (" + me.host +
                                 ", pid " + std::to_string(::getpid()) + ") " + tavik::toUtf8(tavik::sjis(u8"が ")) +

@@ -51,14 +51,15 @@ inline bool waitForFile(const copy_fs::path& path, int tries = 400) {
 }
 
 // One copy of the program started in `root` with the home `home`; its exit
-// status is written to <name>.rc there.
+// status is written to <name>.rc there. `runAs` goes before the program's
+// name (a command that runs it as another user, say).
 struct Copy {
     Tmux t;
     copy_fs::path rc;
-    Copy(const char* name, const copy_fs::path& root, const copy_fs::path& home)
+    Copy(const char* name, const copy_fs::path& root, const copy_fs::path& home, const std::string& runAs = "")
         : t(copyTmux(name)), rc(root / (std::string(name) + ".rc")) {
         const copy_fs::path binary = copy_fs::path(TAVIK_BINARY_DIR) / "bin" / "tavik";
-        t.start("cd " + shellQuoted(root.string()) + " && TAVIK=" + shellQuoted(home.string()) + " " +
+        t.start("cd " + shellQuoted(root.string()) + " && TAVIK=" + shellQuoted(home.string()) + " " + runAs +
                 shellQuoted(binary.string()) + "; echo $? > " + shellQuoted(rc.string()) + "; sleep 60");
     }
     // Start-up screen, menu, load dialog: SAMPLE chosen.
@@ -88,6 +89,14 @@ struct Copy {
         t.keys("Enter");
         ASSERT_TRUE(t.waitFor(u8"書き込むデータ名はこれでいいですか･･･  SAMPLE ?")) << t.screen();
         t.keys("y");
+    }
+    // ESC, END? yes, and the save dialog left with ESC: nothing written.
+    void leaveWithoutSaving() {
+        t.keys("Escape");
+        ASSERT_TRUE(t.waitFor(u8"EEEEEEEE")) << t.screen();
+        t.keys("y");
+        ASSERT_TRUE(t.waitFor(u8"データの記憶")) << t.screen();
+        t.keys("Escape");
     }
     void end() {
         ASSERT_TRUE(t.waitFor(u8"作業選択")) << t.screen();

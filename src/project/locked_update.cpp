@@ -1,0 +1,113 @@
+#include "project/locked_update.h"
+
+#include <vector>
+
+#include "console/console.h"
+#include "platform/console_backend.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+#include "project/data_files.h"
+#include "project/file_set_state.h"
+
+namespace tavik {
+namespace {
+
+// The loader's echo of the station lines goes nowhere (and is not made).
+class SilentConsole : public ConsoleBackend {
+public:
+    std::string readKey(bool) override { return "\x1b"; }
+    bool keepsScreen() const override { return false; }
+    bool keysWithoutWaiting() const override { return false; }
+    bool discardsText() const override { return true; }
+};
+
+// The directory and the base name of NAME[.td].
+void splitProjectPath(const std::string& path, std::string& directory, std::string& base) {
+    directory = directoryPart(path);
+    base = namePart(path);
+    if (base.size() > 3) {
+        std::string tail = base.substr(base.size() - 3);
+        for (char& c : tail)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (tail == ".td") base.resize(base.size() - 3);
+    }
+}
+
+std::string trimmed(const std::string& s) {
+    std::size_t first = s.find_first_not_of(' '), last = s.find_last_not_of(' ');
+    return first == std::string::npos ? s : s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+bool loadProjectQuietly(ProfileProject& p, const std::string& path, std::string& message) {
+    std::string dir, base;
+    splitProjectPath(path, dir, base);
+    if (!fileExistsNoCase(dir + base + ".td")) {
+        message = nativePath(dir + base + ".td") + ": no such project file";
+        return false;
+    }
+    resetForStartup(p);
+    p.dataDirectory = dir;
+    p.currentFileName = base;
+    SilentConsole backend;
+    Console console(backend);
+    if (!loadProject(p, console, message)) {
+        message = trimmed(message);
+        return false;
+    }
+    normaliseAfterLoad(p);
+    return true;
+}
+
+UpdateResult beginProjectUpdate(ProjectUpdate& u, const std::string& path, std::string& message) {
+    std::string dir, base;
+    splitProjectPath(path, dir, base);
+    if (!fileExistsNoCase(dir + base + ".td")) {
+        message = nativePath(dir + base + ".td") + ": no such project file";
+        return UpdateResult::Failed;
+    }
+    removeLockFilesAtEveryEnd();
+    LockHolder holder;
+    std::string error;
+    switch (lockProject(u.lock, dir, base, holder, error)) {
+        case LockResult::Taken:
+            break;
+        case LockResult::HeldByOther:
+            message = projectInUseMessage(base, holder) + sjis(u8" 閉じてから取り込んでください。");
+            return UpdateResult::InUse;
+        case LockResult::Unavailable:
+            message = error + sjis(u8" ほかで開かれていないことを確かめられないので、書き込みません。");
+            return UpdateResult::NoLock;
+    }
+    if (!loadProjectQuietly(u.project, path, message)) {
+        releaseFileLock(u.lock);
+        return UpdateResult::Failed;
+    }
+    return UpdateResult::Done;
+}
+
+UpdateResult finishProjectUpdate(ProjectUpdate& u, std::string& message) {
+    ProfileProject& p = u.project;
+    computeItemLayout(p, itemCountOf(p));
+    std::string refusal = reassignItemRows(p);
+    UpdateResult result = UpdateResult::Done;
+    if (!refusal.empty()) {
+        message = refusal;
+        result = UpdateResult::Failed;
+    } else if (std::vector<std::string> changed = membersChangedSinceLoad(p); !changed.empty()) {
+        std::string names;
+        for (const std::string& n : changed) names += (names.empty() ? "" : " ") + n;
+        message = names + sjis(u8" は読み込んだ後に、ほかで変更されています。何も書き込んでいません。"
+                               u8"もう一度取り込んでください。");
+        result = UpdateResult::Changed;
+    } else if (!saveProject(p, message)) {
+        result = UpdateResult::Failed;
+    } else {
+        rememberSavedFiles(p);
+    }
+    releaseFileLock(u.lock);
+    return result;
+}
+
+}  // namespace tavik
