@@ -1,0 +1,74 @@
+// Inside the LandXML reader: the bytes fed to libxml2 (a file read as it
+// goes, or bytes in memory), the walk over the elements, and the pieces
+// the reader and the geometry copy of the writer share.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct _xmlTextReader* xmlTextReaderPtr;
+
+namespace tavik {
+
+struct XmlSource {
+    std::string fileName;  // for messages (Shift-JIS)
+    std::string path;      // the file, when read from one
+    int fd = -1;
+    std::string_view memory;
+    std::size_t offset = 0;
+
+    // The look at the prolog for a document type declaration.
+    bool prologDone = false;
+    std::string window;
+    int line = 1, column = 1;
+
+    bool failed = false;
+    bool refusedDoctype = false;
+    std::string reason;
+    std::string libraryError;
+    int errorLine = 0, errorColumn = 0;
+
+    XmlSource() = default;
+    XmlSource(const XmlSource&) = delete;
+    XmlSource& operator=(const XmlSource&) = delete;
+    ~XmlSource();
+
+    int read(char* buffer, int size);
+    int columnOf(int line, const std::string& localName) const;
+    std::string refusal(int line, int column, const std::string& reason) const;
+    std::string failureMessage() const;
+};
+
+bool openXmlSource(XmlSource& s, const std::string& path, const std::string& fileName, std::string& message);
+
+struct XmlElement {
+    xmlTextReaderPtr reader = nullptr;
+    std::string name;      // local name
+    bool landXml = false;  // in a LandXML namespace (or none)
+    int line = 0;
+    const XmlSource* source = nullptr;
+};
+
+// Called for every element start and end (an empty element gets both) and
+// every text, with the path of local names from the root (an element outside
+// the LandXML namespace stands as ""). False with a message ends the walk.
+struct XmlElementVisitor {
+    virtual ~XmlElementVisitor() = default;
+    virtual bool start(const std::vector<std::string>& path, XmlElement& e, std::string& why) = 0;
+    virtual bool end(const std::vector<std::string>& path, XmlElement& e, std::string& why) = 0;
+    virtual bool text(const std::vector<std::string>& path, const char* text, std::string& why) = 0;
+};
+
+// The walk over a LandXML document (the root must be LandXML).
+bool walkXml(XmlSource& s, XmlElementVisitor& visitor, std::string& message);
+
+bool parseNumberList(std::string_view text, std::vector<double>& out);
+bool parseNumber(std::string_view text, double& v);
+std::string attributeOf(xmlTextReaderPtr r, const char* name);
+
+// The attributes of the element the reader is on, in document order (no
+// namespace declarations), as (qualified name, value) pairs.
+std::vector<std::pair<std::string, std::string>> attributesOf(xmlTextReaderPtr r);
+
+}  // namespace tavik
