@@ -13,6 +13,7 @@
 #include <libxml/xmlreader.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -122,17 +123,19 @@ XmlSource::~XmlSource() {
 // The column of the element `localName` that starts on `line`: the place
 // of its "<" counted in characters, found by reading the source again up to
 // that line (done only for a refusal). 1 when it cannot be found.
-int XmlSource::columnOf(int wantedLine, const std::string& localName) const {
+int XmlSource::columnOf(int wantedLine, const std::string& localName, int occurrence) const {
     std::string text;
     std::size_t pos = 0;
     int at = 1;
     auto scanLine = [&](std::string_view lineText) {
+        int seen = 0;
         for (std::size_t p = lineText.find('<'); p != std::string_view::npos; p = lineText.find('<', p + 1)) {
             std::size_t q = p + 1;
             std::size_t colon = lineText.find_first_of(": \t/>", q);
             if (colon != std::string_view::npos && lineText[colon] == ':') q = colon + 1;
             if (lineText.substr(q, localName.size()) == localName &&
-                (q + localName.size() >= lineText.size() || !std::isalnum(static_cast<unsigned char>(lineText[q + localName.size()])))) {
+                (q + localName.size() >= lineText.size() || !std::isalnum(static_cast<unsigned char>(lineText[q + localName.size()]))) &&
+                ++seen == occurrence) {
                 int col = 1;
                 for (std::size_t k = 0; k < p; ++k)
                     if ((static_cast<unsigned char>(lineText[k]) & 0xC0) != 0x80) ++col;
@@ -193,8 +196,8 @@ void captureXmlError(void* context, xmlErrorPtr e) {
     std::string m = e->message ? e->message : "not well-formed XML";
     while (!m.empty() && isSpace(m.back())) m.pop_back();
     s->libraryError = m;
-    s->errorLine = e->line;
-    s->errorColumn = e->int2 > 0 ? e->int2 : 1;
+    s->libraryLine = e->line > 0 ? e->line : 1;
+    s->libraryColumn = e->int2 > 0 ? e->int2 : 1;
 }
 
 bool startXmlReader(XmlSource& s, XmlReaderHandle& h, std::string& message) {
@@ -224,7 +227,7 @@ std::string XmlSource::refusal(int l, int c, const std::string& reason) const {
 std::string XmlSource::failureMessage() const {
     if (failed && refusedDoctype) return refusal(errorLine, errorColumn, reason);
     if (failed) return fileName + ": " + reason;
-    if (!libraryError.empty()) return refusal(errorLine, errorColumn, "not well-formed XML: " + libraryError);
+    if (!libraryError.empty()) return refusal(libraryLine, libraryColumn, "not well-formed XML: " + libraryError);
     return fileName + ": not well-formed XML";
 }
 
@@ -298,6 +301,8 @@ bool walkXml(XmlSource& s, XmlElementVisitor& visitor, std::string& message) {
     xmlTextReaderPtr r = h.r;
     std::vector<std::string> path;
     bool rootSeen = false;
+    int lastLine = 0;
+    std::vector<std::pair<std::string, int>> onLine;  // elements started on lastLine, by name
     int ret;
     while ((ret = xmlTextReaderRead(r)) == 1) {
         int type = xmlTextReaderNodeType(r);
@@ -318,16 +323,28 @@ bool walkXml(XmlSource& s, XmlElementVisitor& visitor, std::string& message) {
             e.landXml = isLandXmlNamespace(uri);
             e.line = nodeLine(r);
             e.source = &s;
+            if (e.line != lastLine) {
+                lastLine = e.line;
+                onLine.clear();
+            }
+            {
+                auto it = std::find_if(onLine.begin(), onLine.end(), [&](auto& n) { return n.first == e.name; });
+                if (it == onLine.end()) {
+                    onLine.emplace_back(e.name, 1);
+                } else {
+                    e.occurrence = ++it->second;
+                }
+            }
             if (!rootSeen) {
                 rootSeen = true;
                 if (e.name != "LandXML" || !e.landXml) {
-                    message = s.refusal(e.line, s.columnOf(e.line, e.name),
+                    message = s.refusal(e.line, e.column(),
                                         "not LandXML (the document is " + std::string(utf8ToSjis(e.name).text) + ")");
                     return false;
                 }
             }
             if (static_cast<int>(path.size()) >= kMaxDepth) {
-                message = s.refusal(e.line, s.columnOf(e.line, e.name), "elements nested deeper than 64");
+                message = s.refusal(e.line, e.column(), "elements nested deeper than 64");
                 return false;
             }
             bool empty = xmlTextReaderIsEmptyElement(r) == 1;
@@ -405,7 +422,7 @@ struct ProfileVisitor : XmlElementVisitor {
     int elementLine = 0, elementColumn = 0;
 
     std::string here(const XmlElement& e, const std::string& reason) {
-        return src.refusal(e.line, src.columnOf(e.line, e.name), reason);
+        return src.refusal(e.line, e.column(), reason);
     }
     static std::string shown(const std::string& utf8) { return utf8ToSjis(utf8).text; }
 
@@ -446,7 +463,7 @@ struct ProfileVisitor : XmlElementVisitor {
             alignmentDepth = d;
             out.alignmentName = name;
             out.alignmentLine = e.line;
-            out.alignmentColumn = src.columnOf(e.line, e.name);
+            out.alignmentColumn = e.column();
             if (!number(e, "staStart", out.staStart, false, why) || !number(e, "length", out.length, false, why))
                 return false;
             return true;
@@ -488,7 +505,7 @@ struct ProfileVisitor : XmlElementVisitor {
             surface = &out.surfaces.back();
             surface->name = attributeOf(e.reader, "name");
             surface->line = e.line;
-            surface->column = src.columnOf(e.line, e.name);
+            surface->column = e.column();
             return true;
         }
         if (d == profileDepth + 1 && e.name == "ProfAlign") {
@@ -500,21 +517,21 @@ struct ProfileVisitor : XmlElementVisitor {
             alignment = &out.alignments.back();
             alignment->name = attributeOf(e.reader, "name");
             alignment->line = e.line;
-            alignment->column = src.columnOf(e.line, e.name);
+            alignment->column = e.column();
             return true;
         }
         if (d == profileDepth + 2 && surface && e.name == "PntList2D") {
             capturing = true;
             buffer.clear();
             elementLine = e.line;
-            elementColumn = src.columnOf(e.line, e.name);
+            elementColumn = e.column();
             return true;
         }
         if (d == profileDepth + 2 && alignment &&
             (e.name == "PVI" || e.name == "ParaCurve" || e.name == "UnsymParaCurve" || e.name == "CircCurve")) {
             point = VerticalPoint();
             point.line = e.line;
-            point.column = src.columnOf(e.line, e.name);
+            point.column = e.column();
             if (e.name == "ParaCurve") {
                 point.curve = VerticalCurveKind::Parabola;
                 if (!number(e, "length", point.length, true, why)) return false;

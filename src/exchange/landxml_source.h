@@ -26,8 +26,9 @@ struct XmlSource {
     bool failed = false;
     bool refusedDoctype = false;
     std::string reason;
-    std::string libraryError;
     int errorLine = 0, errorColumn = 0;
+    std::string libraryError;
+    int libraryLine = 0, libraryColumn = 0;
 
     XmlSource() = default;
     XmlSource(const XmlSource&) = delete;
@@ -35,7 +36,8 @@ struct XmlSource {
     ~XmlSource();
 
     int read(char* buffer, int size);
-    int columnOf(int line, const std::string& localName) const;
+    // The column of the occurrence-th element `localName` starting on `line`.
+    int columnOf(int line, const std::string& localName, int occurrence = 1) const;
     std::string refusal(int line, int column, const std::string& reason) const;
     std::string failureMessage() const;
 };
@@ -47,7 +49,9 @@ struct XmlElement {
     std::string name;      // local name
     bool landXml = false;  // in a LandXML namespace (or none)
     int line = 0;
+    int occurrence = 1;  // the how-manieth element of this name starting on its line
     const XmlSource* source = nullptr;
+    int column() const { return source ? source->columnOf(line, name, occurrence) : 1; }
 };
 
 // Called for every element start and end (an empty element gets both) and

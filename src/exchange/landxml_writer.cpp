@@ -124,7 +124,7 @@ struct GeometryCopy : XmlElementVisitor {
             for (auto& [n, v] : attributesOf(e.reader)) {
                 if (n.find(':') != std::string::npos) continue;
                 if (n.size() > 3 && n.ends_with("Ref")) {
-                    why = src.refusal(e.line, src.columnOf(e.line, e.name),
+                    why = src.refusal(e.line, e.column(),
                                       "the alignment's geometry refers to points (" + n +
                                           ") that are not carried over: give it with coordinates");
                     return false;
