@@ -170,7 +170,8 @@ bool importLandXml(ProfileProject& project, const LandXmlProfile& profile, const
 // every `interval` metres, named "No.0", "No.1", ... by their count of
 // intervals, with a plus station ("No.3+7.5") at every station of `pluses`
 // that does not fall on one, and the last station at `end`. Item 1 takes the
-// name, item 4 the chainage; every other numeric item -99 (no value).
+// name, item 4 the chainage; every other item is empty (0), as a row the
+// data grid adds.
 // False with a message when more than the project's 332 stations would be
 // made or the numbers make no sense.
 bool generateIntervalStations(ProfileProject& project, double start, double end, double interval,

@@ -1,6 +1,7 @@
 // Putting a LandXML profile into the project.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "console/format_patterns.h"
 #include "exchange/landxml.h"
@@ -30,7 +31,7 @@ std::string plusText(double v) {
 }
 
 std::string refusal(const LandXmlProfile& f, int line, int column, const std::string& reason) {
-    return f.fileName + ":" + whole(line) + ":" + whole(column) + ": " + reason;
+    return f.fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + reason;
 }
 
 bool numericItem(const ProfileProject& p, int item) {
@@ -90,7 +91,7 @@ bool generateIntervalStations(ProfileProject& p, double start, double end, doubl
             if (p.itemKind(i) == 0)
                 p.textValues(p.itemRow(i), s) = i == 1 ? name : "";
             else
-                p.numericValues(p.itemRow(i), s) = i == 4 ? asStored(p.itemFormat(4), x) : -99.0f;
+                p.numericValues(p.itemRow(i), s) = i == 4 ? asStored(p.itemFormat(4), x) : 0.0f;
         }
     }
     p.penCountPairs(2) = static_cast<std::int16_t>(stations.size());
@@ -159,7 +160,7 @@ bool importLandXml(ProfileProject& project, const LandXmlProfile& f, const LandX
                 if (p.itemKind(i) == 0)
                     p.textValues(p.itemRow(i), s) = i == 1 ? name : "";
                 else
-                    p.numericValues(p.itemRow(i), s) = i == 4 ? asStored(p.itemFormat(4), c.station) : -99.0f;
+                    p.numericValues(p.itemRow(i), s) = i == 4 ? asStored(p.itemFormat(4), c.station) : 0.0f;
             }
         }
         p.penCountPairs(2) = static_cast<std::int16_t>(s);
@@ -275,6 +276,11 @@ bool importLandXml(ProfileProject& project, const LandXmlProfile& f, const LandX
         const ProfileAlignment& a = f.alignments[k];
         const Target& t = targets[static_cast<std::size_t>(targetOf[k])];
         const double first = a.points.front().station, last = a.points.back().station;
+        int atFirst = 0, atLast = 0;
+        for (const VerticalPoint& v : a.points) {
+            if (std::fabs(v.station - first) <= kSameStation) ++atFirst;
+            if (std::fabs(v.station - last) <= kSameStation) ++atLast;
+        }
         int stations = 0, changed = 0, outside = 0;
         auto put = [&](int item, int s, float v) {
             const std::string& pattern = p.itemFormat(item);
@@ -305,8 +311,10 @@ bool importLandXml(ProfileProject& project, const LandXmlProfile& f, const LandX
                 int c = 0;
                 if (heightsAt(a, x, behind, ahead)) {
                     ++stations;
-                    if (std::fabs(x - first) <= kSameStation) behind = -99;
-                    if (std::fabs(x - last) <= kSameStation) ahead = -99;
+                    // A line begins or ends at a station of one PVI; two
+                    // there carry the height on the outer side too.
+                    if (std::fabs(x - first) <= kSameStation && atFirst < 2) behind = -99;
+                    if (std::fabs(x - last) <= kSameStation && atLast < 2) ahead = -99;
                 } else {
                     ++outside;
                     behind = ahead = -99;

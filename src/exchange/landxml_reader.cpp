@@ -44,6 +44,8 @@ std::string whole(double v) {
     return !s.empty() && s[0] == ' ' ? s.substr(1) : s;
 }
 
+std::string lineNumber(int n) { return std::to_string(n); }
+
 // External entities and DTDs are never fetched or read.
 xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 void ignoreGenericError(void*, const char*, ...) {}
@@ -221,14 +223,14 @@ bool startXmlReader(XmlSource& s, XmlReaderHandle& h, std::string& message) {
 }
 
 std::string XmlSource::refusal(int l, int c, const std::string& reason) const {
-    return fileName + ":" + whole(l) + ":" + whole(c) + ": " + reason;
+    return fileName + ":" + lineNumber(l) + ":" + lineNumber(c) + ": " + reason;
 }
 
 std::string XmlSource::failureMessage() const {
     if (failed && refusedDoctype) return refusal(errorLine, errorColumn, reason);
     if (failed) return fileName + ": " + reason;
-    if (!libraryError.empty()) return refusal(libraryLine, libraryColumn, "not well-formed XML: " + libraryError);
-    return fileName + ": not well-formed XML";
+    if (!libraryError.empty()) return refusal(libraryLine, libraryColumn, "XML error: " + libraryError);
+    return fileName + ": XML error";
 }
 
 // The numbers of a whitespace-separated list; false at a word that is not one.

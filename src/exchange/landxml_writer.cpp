@@ -335,12 +335,29 @@ bool exportLandXml(const ProfileProject& p, const std::string& name, const LandX
             warnings.push_back(planProfileName(p, q) + ": its FH1 or FH2 is not a numeric item, not written");
             continue;
         }
+        // At the two ends of the line a height on the outer side (FH1 at
+        // the first station, FH2 at the last) is written as a second PVI at
+        // the station even when it equals the other: one PVI there means
+        // the line begins or ends at the station.
+        std::vector<int> along;
+        for (int s = 1; s <= S; ++s)
+            if (!isStructureRecord(p.textValues(p.itemRow(1), s)) &&
+                (valueOf(p, fh1, s) != -99 || valueOf(p, fh2, s) != -99))
+                along.push_back(s);
         std::vector<double> st, h;
-        for (int s = 1; s <= S; ++s) {
-            if (isStructureRecord(p.textValues(p.itemRow(1), s))) continue;
+        for (std::size_t k = 0; k < along.size(); ++k) {
+            int s = along[k];
             float a = valueOf(p, fh1, s), b = valueOf(p, fh2, s);
+            bool end = k == 0 || k + 1 == along.size();
             if (a != -99) addPoint(st, h, distanceAt(s), a, s);
-            if (b != -99) addPoint(st, h, distanceAt(s), b, s);
+            if (b != -99) {
+                if (end && a != -99 && a == b) {
+                    st.push_back(distanceAt(s));
+                    h.push_back(b);
+                } else {
+                    addPoint(st, h, distanceAt(s), b, s);
+                }
+            }
         }
         writeAlign(planProfileName(p, q), st, h, std::max(decimalsOf(p, fh1), decimalsOf(p, fh2)), "plan", q);
     }

@@ -124,7 +124,7 @@ TEST(LandXmlImport, AParabolicAndACircularCurveGiveTheHeightsWorkedOutByHand) {
         EXPECT_EQ(value(p, 4, s), 20.0f * static_cast<float>(s - 1)) << s;
         EXPECT_EQ(field(p, 6, s), expected[s - 1]) << "FH1 at " << 20 * (s - 1);
         EXPECT_EQ(field(p, 7, s), s == 16 ? "-99.000" : s == 1 ? "10.000" : expected[s - 1]) << "FH2 at " << 20 * (s - 1);
-        EXPECT_EQ(value(p, 5, s), -99.0f) << "no profile line in the file";
+        EXPECT_EQ(value(p, 5, s), 0.0f) << "no profile line in the file";
     }
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[0].line, "stations: 16 made every 20 m");
@@ -204,7 +204,7 @@ TEST(IntervalStations, EveryIntervalWithPlusStationsAtThePvis) {
     for (int s = 1; s <= p.stationCount(); ++s) {
         EXPECT_EQ(name(p, s), expected[s - 1].first);
         EXPECT_EQ(field(p, 4, s), expected[s - 1].second);
-        EXPECT_EQ(value(p, 5, s), -99.0f);
+        EXPECT_EQ(value(p, 5, s), 0.0f);
     }
     ProfileProject q = templateProject();
     EXPECT_FALSE(tavik::generateIntervalStations(q, 0, 10000, 20, {}, message));
@@ -228,7 +228,7 @@ TEST(LandXmlRead, RefusalsNameTheFileLineAndColumn) {
     const Case cases[] = {
         {"<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n", {},
          "test.xml:2:1: not LandXML (the document is svg)"},
-        {"not xml at all", {}, "test.xml:1:1: not well-formed XML: Document is empty"},
+        {"not xml at all", {}, "test.xml:1:1: XML error: Document is empty"},
         {align("<ProfAlign name=\"x\"><PVI>0 1</PVI>\n  <PVI>100</PVI></ProfAlign>"), {},
          "test.xml:7:3: a PVI with 1 number (station and elevation wanted)"},
         {align("<ProfAlign name=\"x\"><PVI>0 1</PVI><PVI>50 2</PVI>\n <PVI>40 3</PVI></ProfAlign>"), {},
@@ -285,8 +285,8 @@ TEST(LandXmlHostile, EntityExpansionDeepNestingAndBrokenUtf8AreRefusedAtOnce) {
     } cases[] = {
         {laughs, "hostile.xml:2:1: a document type declaration (DTD) is refused: LandXML has none"},
         {deep, "hostile.xml:4:568: elements nested deeper than 64"},
-        {utf8, "hostile.xml:4:31: not well-formed XML: Input is not proper UTF-8, indicate encoding !"},
-        {internalEntity, "hostile.xml:4:21: not well-formed XML: xmlParseCharRef: invalid xmlChar value 1"},
+        {utf8, "hostile.xml:4:31: XML error: Input is not proper UTF-8, indicate encoding !"},
+        {internalEntity, "hostile.xml:4:21: XML error: xmlParseCharRef: invalid xmlChar value 1"},
     };
     for (const Case& c : cases) {
         double seconds = 0;
