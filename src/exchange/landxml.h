@@ -63,6 +63,7 @@ struct ProfileAlignment {
 struct CrossSection {
     double station = 0;
     std::string name;
+    int line = 0, column = 0;
 };
 
 struct LandXmlProfile {

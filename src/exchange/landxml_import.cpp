@@ -5,6 +5,7 @@
 
 #include "console/format_patterns.h"
 #include "exchange/landxml.h"
+#include "exchange/landxml_source.h"
 #include "exchange/station_kinds.h"
 #include "platform/sjis.h"
 #include "project/profile_project.h"
@@ -31,7 +32,7 @@ std::string plusText(double v) {
 }
 
 std::string refusal(const LandXmlProfile& f, int line, int column, const std::string& reason) {
-    return f.fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + reason;
+    return oneLine(f.fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + reason);
 }
 
 bool numericItem(const ProfileProject& p, int item) {
@@ -145,12 +146,21 @@ bool importLandXml(ProfileProject& project, const LandXmlProfile& f, const LandX
             message = refusal(f, alignLine, alignColumn, "more CrossSect elements than a project holds stations (332)");
             return false;
         }
-        for (std::size_t k = 1; k < f.crossSections.size(); ++k)
-            if (f.crossSections[k].station <= f.crossSections[k - 1].station) {
-                message = refusal(f, alignLine, alignColumn, "stations not increasing (CrossSect sta=" +
-                                                                 whole(f.crossSections[k].station) + ")");
+        for (std::size_t k = 0; k < f.crossSections.size(); ++k) {
+            const CrossSection& c = f.crossSections[k];
+            if (k > 0 && c.station <= f.crossSections[k - 1].station) {
+                message = refusal(f, c.line, c.column, "stations not increasing");
                 return false;
             }
+            TextConversion t = utf8ToSjis(c.name);
+            if (!t.ok || t.text.find_first_of("\"\r\n") != std::string::npos ||
+                std::any_of(t.text.begin(), t.text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; })) {
+                message = refusal(f, c.line, c.column,
+                                  "a station name the data files cannot hold (a double quote, a control character "
+                                  "or a character without Shift-JIS)");
+                return false;
+            }
+        }
         const int n = itemCountOf(p);
         int s = 0;
         for (const CrossSection& c : f.crossSections) {
@@ -224,7 +234,7 @@ bool importLandXml(ProfileProject& project, const LandXmlProfile& f, const LandX
         }
         for (int j = after + 1; j <= kMaxGroundPoints; ++j) p.groundDistance(g, j) = p.groundHeight(g, j) = 0;
         p.penCountPairs(2 * g + 2) = static_cast<std::int16_t>(after);
-        changes.push_back({utf8ToSjis(s.name).text + " -> ground line " + whole(g) + ", " + whole(after) +
+        changes.push_back({oneLine(utf8ToSjis(s.name).text) + " -> ground line " + whole(g) + ", " + whole(after) +
                            " points (" + whole(before) + " before): " +
                            whole(std::max(0, after - before)) + " added, " + whole(changed) +
                            " changed, " + whole(std::max(0, before - after)) + " removed"});
@@ -327,7 +337,7 @@ bool importLandXml(ProfileProject& project, const LandXmlProfile& f, const LandX
         std::string line = utf8ToSjis(a.name).text + " -> " + what + ", " + whole(stations) + " stations: " +
                            whole(changed) + " changed";
         if (outside) line += ", " + whole(outside) + (t.plan ? " outside the line (no value)" : " outside the line (kept)");
-        changes.push_back({line});
+        changes.push_back({oneLine(line)});
     }
     project = std::move(p);
     return true;

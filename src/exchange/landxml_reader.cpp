@@ -196,6 +196,7 @@ void captureXmlError(void* context, xmlErrorPtr e) {
     auto* s = static_cast<XmlSource*>(context);
     if (!e || e->level < XML_ERR_ERROR || !s->libraryError.empty()) return;
     std::string m = e->message ? e->message : "not well-formed XML";
+    m = m.substr(0, m.find('\n'));  // its first line (a second one shows the bytes)
     while (!m.empty() && isSpace(m.back())) m.pop_back();
     s->libraryError = m;
     s->libraryLine = e->line > 0 ? e->line : 1;
@@ -222,13 +223,19 @@ bool startXmlReader(XmlSource& s, XmlReaderHandle& h, std::string& message) {
     return true;
 }
 
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text;
+}
+
 std::string XmlSource::refusal(int l, int c, const std::string& reason) const {
-    return fileName + ":" + lineNumber(l) + ":" + lineNumber(c) + ": " + reason;
+    return oneLine(fileName + ":" + lineNumber(l) + ":" + lineNumber(c) + ": " + reason);
 }
 
 std::string XmlSource::failureMessage() const {
     if (failed && refusedDoctype) return refusal(errorLine, errorColumn, reason);
-    if (failed) return fileName + ": " + reason;
+    if (failed) return oneLine(fileName + ": " + reason);
     if (!libraryError.empty()) return refusal(libraryLine, libraryColumn, "XML error: " + libraryError);
     return fileName + ": XML error";
 }
@@ -490,6 +497,8 @@ struct ProfileVisitor : XmlElementVisitor {
             CrossSection c;
             if (!number(e, "sta", c.station, true, why)) return false;
             c.name = attributeOf(e.reader, "name");
+            c.line = e.line;
+            c.column = e.column();
             if (out.crossSections.size() >= kMaxCrossSections) {
                 out.tooManyCrossSections = true;
                 return true;

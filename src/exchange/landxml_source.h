@@ -42,6 +42,10 @@ struct XmlSource {
     std::string failureMessage() const;
 };
 
+// A message as one line for the terminal: every control character (a line
+// end or an escape sequence in a name taken from the file) becomes "?".
+std::string oneLine(std::string text);
+
 bool openXmlSource(XmlSource& s, const std::string& path, const std::string& fileName, std::string& message);
 
 struct XmlElement {
