@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/command_args.h"
+#include "common/project_args.h"
 #include "console/console.h"
 #include "console/format_patterns.h"
 #include "exchange/landxml.h"
@@ -20,9 +22,7 @@
 
 namespace {
 
-std::string shown(const std::string& sjisText) {
-    return tavik::localeUsesShiftJis() ? sjisText : tavik::toUtf8(sjisText);
-}
+std::string shown(const std::string& sjisText) { return tavik::shownOnTerminal(sjisText); }
 
 void printUsage(std::FILE* to) {
     std::fputs(shown(tavik::sjis(
@@ -62,66 +62,17 @@ void printUsage(std::FILE* to) {
 }
 
 int badArguments(const std::string& what, const char* arg = "") {
-    std::fprintf(stderr, "tavxml: %s%s\n", what.c_str(), arg);
-    printUsage(stderr);
-    return 2;
+    return tavik::badArgumentsExit("tavxml", printUsage, what.c_str(), arg);
 }
 
-int failure(const std::string& sjisLine) {
-    std::fprintf(stderr, "tavxml: %s\n", shown(sjisLine).c_str());
-    return 1;
-}
+int failure(const std::string& sjisLine) { return tavik::failureExit("tavxml", sjisLine); }
 
 void say(const std::string& sjisLine) { std::fprintf(stdout, "%s\n", shown(sjisLine).c_str()); }
 
-bool toInternal(const char* arg, std::string& out) {
-    if (tavik::localeUsesShiftJis()) {
-        out = arg;
-        return true;
-    }
-    tavik::TextConversion t = tavik::utf8ToSjis(arg);
-    out = t.text;
-    return t.ok;
-}
+bool toInternal(const char* arg, std::string& out) { return tavik::argumentToInternal(arg, out); }
 
-// The loader's echo of the station lines goes nowhere.
-class SilentConsole : public tavik::ConsoleBackend {
-public:
-    std::string readKey(bool) override { return "\x1b"; }
-    bool keepsScreen() const override { return false; }
-    bool keysWithoutWaiting() const override { return false; }
-    bool discardsText() const override { return true; }
-};
 
-std::string lower(std::string_view s) {
-    std::string t(s);
-    for (char& c : t)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return t;
-}
 
-// Loads the project NAME[.td] as the program does before its editors run.
-bool loadNamed(const std::string& path, tavik::ProfileProject& p, std::string& message) {
-    std::string dir = tavik::directoryPart(path);
-    std::string base = tavik::namePart(path);
-    if (base.size() > 3 && lower(base.substr(base.size() - 3)) == ".td") base.resize(base.size() - 3);
-    if (!tavik::fileExistsNoCase(dir + base + ".td")) {
-        message = tavik::nativePath(dir + base + ".td") + ": no such project file";
-        return false;
-    }
-    tavik::resetForStartup(p);
-    p.dataDirectory = dir;
-    p.currentFileName = base;
-    SilentConsole backend;
-    tavik::Console console(backend);
-    if (!tavik::loadProject(p, console, message)) {
-        std::size_t first = message.find_first_not_of(' '), last = message.find_last_not_of(' ');
-        message = first == std::string::npos ? message : message.substr(first, last - first + 1);
-        return false;
-    }
-    tavik::normaliseAfterLoad(p);
-    return true;
-}
 
 struct Options {
     std::string command;
@@ -163,7 +114,7 @@ int exportProfile(const Options& o) {
         return badArguments("--dry-run, --profile and --interval are for import only");
     tavik::ProfileProject p;
     std::string message;
-    if (!loadNamed(o.files[0], p, message)) return failure(message);
+    if (!tavik::loadNamedProject(o.files[0], p, message)) return failure(message);
     tavik::LandXmlExportOptions options;
     stamp(options.date, options.time);
     options.applicationVersion = TAVIK_VERSION;
@@ -190,7 +141,7 @@ int importProfile(const Options& o) {
     if (!o.output.empty() || !o.from.empty()) return badArguments("-o and --from are for export only");
     tavik::ProfileProject p;
     std::string message;
-    if (!loadNamed(o.files[0], p, message)) return failure(message);
+    if (!tavik::loadNamedProject(o.files[0], p, message)) return failure(message);
     std::string path = tavik::findPathNoCase(o.files[1]);
     if (path.empty()) path = o.files[1];
     tavik::LandXmlReadOptions read;
@@ -208,19 +159,7 @@ int importProfile(const Options& o) {
         say("dry run: nothing written");
         return 0;
     }
-    // A project open for editing in tavik is not written under its feet.
-    tavik::FileLock lock;
-    tavik::LockHolder holder;
-    std::string lockError;
-    if (tavik::lockProject(lock, p.dataDirectory, p.currentFileName, holder, lockError) ==
-        tavik::LockResult::HeldByOther)
-        return failure(tavik::projectInUseMessage(p.currentFileName, holder) +
-                       tavik::sjis(u8" 閉じてから取り込んでください。"));
-    // As the settings screen does before it saves.
-    tavik::computeItemLayout(p, tavik::itemCountOf(p));
-    std::string refusal = tavik::reassignItemRows(p);
-    if (!refusal.empty()) return failure(refusal);
-    if (!tavik::saveProject(p, message)) return failure(message);
+    if (!tavik::saveImportedProject(p, message)) return failure(message);
     return 0;
 }
 
