@@ -47,6 +47,14 @@ float asStored(const std::string& pattern, double v) {
     return static_cast<float>(numericPrefixValue(s));
 }
 
+// Whether the field holds the value (a wider one is written with a "%" and
+// does not read back).
+bool fitsField(const std::string& pattern, double v) {
+    return std::isfinite(v) && formatWithPattern(pattern, {v}).find('%') == std::string::npos;
+}
+
+const char* const kGroundField = " #####.###";
+
 // Where each ProfAlign goes: a plan line (1..6) or the profile height (0).
 struct Target {
     int plan = 0;  // 0: item 5
@@ -80,6 +88,11 @@ bool generateIntervalStations(ProfileProject& p, double start, double end, doubl
         message = whole(static_cast<double>(stations.size())) + " stations are more than a project holds (332)";
         return false;
     }
+    for (double x : stations)
+        if (!fitsField(p.itemFormat(4), x)) {
+            message = "the chainage " + whole(x) + " does not fit item 4's field";
+            return false;
+        }
     const int n = itemCountOf(p);
     for (int s = 1; s <= static_cast<int>(stations.size()); ++s) {
         double x = stations[static_cast<std::size_t>(s - 1)];
@@ -152,6 +165,10 @@ bool importLandXml(ProfileProject& project, const LandXmlProfile& f, const LandX
                 message = refusal(f, c.line, c.column, "stations not increasing");
                 return false;
             }
+            if (!fitsField(p.itemFormat(4), c.station)) {
+                message = refusal(f, c.line, c.column, "a chainage that does not fit item 4's field");
+                return false;
+            }
             TextConversion t = utf8ToSjis(c.name);
             if (!t.ok || t.text.find_first_of("\"\r\n") != std::string::npos ||
                 std::any_of(t.text.begin(), t.text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; })) {
@@ -215,6 +232,14 @@ bool importLandXml(ProfileProject& project, const LandXmlProfile& f, const LandX
         p.penCountPairs(2 * g + 2) = 0;
     }
     p.groundLineCount() = static_cast<float>(lines);
+    for (const ProfileSurface& s : f.surfaces)
+        for (std::size_t j = 0; j < s.stations.size(); ++j)
+            if (!fitsField(kGroundField, s.stations[j]) || !fitsField(kGroundField, s.heights[j])) {
+                message = refusal(f, s.line, s.column,
+                                  "a point (" + whole(s.stations[j]) + " " + whole(s.heights[j]) +
+                                      ") that does not fit a ground line's fields (-9999.999 to 99999.999)");
+                return false;
+            }
     for (std::size_t k = 0; k < f.surfaces.size(); ++k) {
         const ProfileSurface& s = f.surfaces[k];
         int g = lineOf[k];
@@ -222,8 +247,8 @@ bool importLandXml(ProfileProject& project, const LandXmlProfile& f, const LandX
         int after = static_cast<int>(s.stations.size());
         int changed = 0;
         for (int j = 1; j <= after; ++j) {
-            float d = asStored(" #####.###", s.stations[static_cast<std::size_t>(j - 1)]);
-            float h = asStored(" #####.###", s.heights[static_cast<std::size_t>(j - 1)]);
+            float d = asStored(kGroundField, s.stations[static_cast<std::size_t>(j - 1)]);
+            float h = asStored(kGroundField, s.heights[static_cast<std::size_t>(j - 1)]);
             if (j <= before && (formatWithPattern(" #####.###", {p.groundDistance(g, j)}) !=
                                     formatWithPattern(" #####.###", {d}) ||
                                 formatWithPattern(" #####.###", {p.groundHeight(g, j)}) !=
@@ -292,9 +317,15 @@ bool importLandXml(ProfileProject& project, const LandXmlProfile& f, const LandX
             if (std::fabs(v.station - last) <= kSameStation) ++atLast;
         }
         int stations = 0, changed = 0, outside = 0;
-        auto put = [&](int item, int s, float v) {
+        int tooWide = 0;  // the item whose field a height does not fit
+        double wide = 0;
+        auto put = [&](int item, int s, double v) {
             const std::string& pattern = p.itemFormat(item);
-            float stored = v == -99.0f ? v : asStored(pattern, v);
+            if (v != -99 && !fitsField(pattern, v) && !tooWide) {
+                tooWide = item;
+                wide = v;
+            }
+            float stored = v == -99 ? -99.0f : asStored(pattern, v);
             float& cell = p.numericValues(p.itemRow(item), s);
             return formatWithPattern(pattern, {cell}) != formatWithPattern(pattern, {stored}) ? (cell = stored, 1)
                                                                                               : (cell = stored, 0);
@@ -310,7 +341,7 @@ bool importLandXml(ProfileProject& project, const LandXmlProfile& f, const LandX
                     continue;
                 }
                 ++stations;
-                changed += put(5, s, static_cast<float>(ahead));
+                changed += put(5, s, ahead);
             }
         } else {
             int fh1 = p.planItems(1, t.plan), fh2 = p.planItems(2, t.plan);
@@ -329,10 +360,15 @@ bool importLandXml(ProfileProject& project, const LandXmlProfile& f, const LandX
                     ++outside;
                     behind = ahead = -99;
                 }
-                c += put(fh1, s, static_cast<float>(behind));
-                c += put(fh2, s, static_cast<float>(ahead));
+                c += put(fh1, s, behind);
+                c += put(fh2, s, ahead);
                 changed += c ? 1 : 0;
             }
+        }
+        if (tooWide) {
+            message = refusal(f, a.line, a.column,
+                              "a height " + whole(wide) + " that does not fit item " + whole(tooWide) + "'s field");
+            return false;
         }
         std::string line = utf8ToSjis(a.name).text + " -> " + what + ", " + whole(stations) + " stations: " +
                            whole(changed) + " changed";

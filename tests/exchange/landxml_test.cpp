@@ -253,6 +253,40 @@ TEST(LandXmlRead, RefusalsNameTheFileLineAndColumn) {
     }
 }
 
+// What the project's files cannot hold is refused, and the project stays
+// exactly as it was.
+TEST(LandXmlImport, ValuesTheFilesCannotHoldAreRefused) {
+    auto doc = [](const std::string& profile, const std::string& sections) {
+        return kHead + "<Alignments><Alignment name=\"A\" staStart=\"0\" length=\"40\">\n<Profile>\n" + profile +
+               "\n</Profile>" + sections + "</Alignment></Alignments></LandXML>\n";
+    };
+    const std::string line = "<ProfAlign name=\"FH\"><PVI>0 1</PVI><PVI>40 2</PVI></ProfAlign>";
+    const std::string stations = "<CrossSects><CrossSect sta=\"0\" name=\"No.0\"/><CrossSect sta=\"40\" name=\"No.1\"/></CrossSects>";
+    struct Case {
+        std::string xml, message;
+    } cases[] = {
+        {doc("<ProfAlign name=\"FH\"><PVI>0 1</PVI><PVI>40 123456</PVI></ProfAlign>", stations),
+         "test.xml:6:1: a height 123456 that does not fit item 6's field"},
+        {doc("<ProfSurf name=\"g\"><PntList2D>0 1 40 1e9</PntList2D></ProfSurf>", stations),
+         "test.xml:6:1: a point (40 1E+09) that does not fit a ground line's fields (-9999.999 to 99999.999)"},
+        {doc(line, "<CrossSects><CrossSect sta=\"0\" name=\"No.&quot;0\"/></CrossSects>"),
+         "test.xml:7:23: a station name the data files cannot hold (a double quote, a control character or a "
+         "character without Shift-JIS)"},
+        {doc(line, "<CrossSects><CrossSect sta=\"10\"/><CrossSect sta=\"5\"/></CrossSects>"),
+         "test.xml:7:44: stations not increasing"},
+        {doc(line, ""), "test.xml:4:13: the project has no stations and the file names none (CrossSect): make them "
+                        "with --interval"},
+    };
+    for (const Case& c : cases) {
+        ProfileProject p = templateProject();
+        std::string message;
+        EXPECT_FALSE(readAndImport(p, c.xml, message)) << c.message;
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(p.stationCount(), 0);
+        EXPECT_EQ(tavik::groundLineCountOf(p), 0);
+    }
+}
+
 // --- Documents from anywhere ---------------------------------------------
 
 using Clock = std::chrono::steady_clock;
