@@ -259,6 +259,35 @@ bool parseNumberList(std::string_view text, std::vector<double>& out) {
     return true;
 }
 
+bool metricUnits(XmlElement& e, double& toMetres, std::string& angular, std::string& direction, std::string& why) {
+    toMetres = 1;
+    if (e.name == "Imperial") {
+        why = e.source->refusal(e.line, e.column(), "Imperial units (feet): a tavik profile is in metres");
+        return false;
+    }
+    std::string linear = attributeOf(e.reader, "linearUnit"), elevation = attributeOf(e.reader, "elevationUnit");
+    angular = attributeOf(e.reader, "angularUnit");
+    direction = attributeOf(e.reader, "directionUnit");
+    if (angular.empty()) angular = "radians";
+    if (direction.empty()) direction = "radians";
+    const std::pair<const char*, double> units[] = {
+        {"meter", 1}, {"millimeter", 0.001}, {"centimeter", 0.01}, {"kilometer", 1000}};
+    bool known = false;
+    for (auto& [n, f] : units)
+        if (linear == n) {
+            toMetres = f;
+            known = true;
+        }
+    if (!known || !(elevation.empty() || elevation == linear)) {
+        why = e.source->refusal(e.line, e.column(),
+                                "lengths in " + oneLine(linear.empty() ? std::string("no unit") : linear) +
+                                    (elevation.empty() || elevation == linear ? "" : ", elevations in " + oneLine(elevation)) +
+                                    ": only metres (or mm, cm, km for both) are read");
+        return false;
+    }
+    return true;
+}
+
 bool parseNumber(std::string_view text, double& v) {
     std::vector<double> list;
     if (!parseNumberList(text, list) || list.size() != 1) return false;
@@ -416,6 +445,7 @@ struct ProfileVisitor : XmlElementVisitor {
         : options(o), out(p), src(s) {}
 
     // Where the walk is.
+    double toMetres = 1;
     bool alignmentChosen = false;
     std::string firstAlignmentName;
     std::size_t alignmentDepth = 0;  // path depth of the chosen Alignment while inside it
@@ -454,6 +484,10 @@ struct ProfileVisitor : XmlElementVisitor {
         const std::size_t d = path.size();
         const std::string& parent = d >= 2 ? path[d - 2] : std::string();
         if (!e.landXml) return true;
+        if (d == 3 && path[1] == "Units" && (e.name == "Metric" || e.name == "Imperial")) {
+            std::string angular, direction;
+            return metricUnits(e, toMetres, angular, direction, why);
+        }
         if (e.name == "Alignment" && parent == "Alignments" && alignmentDepth == 0) {
             std::string name = attributeOf(e.reader, "name");
             bool wanted = options.alignment.empty() ? true : name == options.alignment;
@@ -674,6 +708,20 @@ bool readProfile(XmlSource& s, const LandXmlReadOptions& options, LandXmlProfile
         message = s.refusal(out.alignmentLine, out.alignmentColumn,
                             "no such profile in the alignment: " + utf8ToSjis(options.profile).text);
         return false;
+    }
+    // Lengths into metres (a LandXML file gives them in its one linear unit).
+    if (v.toMetres != 1) {
+        const double f = v.toMetres;
+        out.staStart *= f;
+        out.length *= f;
+        for (ProfileSurface& sf : out.surfaces) {
+            for (double& x : sf.stations) x *= f;
+            for (double& x : sf.heights) x *= f;
+        }
+        for (ProfileAlignment& a : out.alignments)
+            for (VerticalPoint& p : a.points)
+                for (double* x : {&p.station, &p.elevation, &p.length, &p.lengthIn, &p.lengthOut, &p.radius}) *x *= f;
+        for (CrossSection& c : out.crossSections) c.station *= f;
     }
     for (const ProfileAlignment& a : out.alignments) {
         const VerticalPoint* at = nullptr;

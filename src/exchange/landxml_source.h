@@ -71,6 +71,12 @@ struct XmlElementVisitor {
 // The walk over a LandXML document (the root must be LandXML).
 bool walkXml(XmlSource& s, XmlElementVisitor& visitor, std::string& message);
 
+// The document's Units element (LandXML/Units/Metric or Imperial): the
+// factor from its linear unit to metres, or false with the reason when its
+// lengths or elevations are not metric. `angular` and `direction` get the
+// Metric element's angular units (the schema's default: radians).
+bool metricUnits(XmlElement& e, double& toMetres, std::string& angular, std::string& direction, std::string& why);
+
 bool parseNumberList(std::string_view text, std::vector<double>& out);
 bool parseNumber(std::string_view text, double& v);
 std::string attributeOf(xmlTextReaderPtr r, const char* name);

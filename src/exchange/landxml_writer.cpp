@@ -106,6 +106,7 @@ struct GeometryCopy : XmlElementVisitor {
     XmlSource& src;
     GeometryCopy(const std::string& w, XmlSource& s) : wanted(w), src(s) {}
     std::string coordGeom, coordinateSystem;
+    std::string angular = "radians", direction = "radians";  // of the geometry's file
     bool found = false, inAlignment = false;
     std::size_t alignmentDepth = 0, copyDepth = 0, skipDepth = 0;
     std::string* into = nullptr;
@@ -133,6 +134,15 @@ struct GeometryCopy : XmlElementVisitor {
                 *into += " " + n + "=\"" + escaped(v, r) + "\"";
             }
             pendingOpen = true;
+            return true;
+        }
+        if (d == 3 && e.landXml && path[1] == "Units" && (e.name == "Metric" || e.name == "Imperial")) {
+            double toMetres = 1;
+            if (!metricUnits(e, toMetres, angular, direction, why)) return false;
+            if (toMetres != 1) {
+                why = src.refusal(e.line, e.column(), "the geometry is not in metres: give it in metres");
+                return false;
+            }
             return true;
         }
         if (d == 2 && e.landXml && e.name == "CoordinateSystem" && coordinateSystem.empty()) {
@@ -221,6 +231,7 @@ bool exportLandXml(const ProfileProject& p, const std::string& name, const LandX
                    std::string& xml, std::vector<std::string>& warnings, std::string& message) {
     TextOut text{warnings};
     std::string coordGeom, coordinateSystem;
+    std::string angular = "decimal degrees", direction = "decimal degrees";
     if (!options.geometryPath.empty() || !options.geometrySource.empty()) {
         XmlSource s;
         if (!options.geometryPath.empty()) {
@@ -241,6 +252,9 @@ bool exportLandXml(const ProfileProject& p, const std::string& name, const LandX
         if (copy.coordGeom.empty()) warnings.push_back(options.geometrySourceName + ": the alignment has no CoordGeom");
         coordGeom = copy.coordGeom;
         coordinateSystem = copy.coordinateSystem;
+        // The geometry's angles and directions keep the units they were given in.
+        angular = copy.angular;
+        direction = copy.direction;
     }
 
     const int S = stationCountOf(p);
@@ -260,9 +274,10 @@ bool exportLandXml(const ProfileProject& p, const std::string& name, const LandX
            "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" + kNamespace + " " +
            kNamespace + "/LandXML-1.2.xsd\" date=\"" + options.date + "\" time=\"" + options.time +
            "\" version=\"1.2\" language=\"Japanese\" readOnly=\"false\">\n";
+    bool replaced = false;
     xml += "  <Units><Metric areaUnit=\"squareMeter\" linearUnit=\"meter\" volumeUnit=\"cubicMeter\" "
-           "temperatureUnit=\"celsius\" pressureUnit=\"HPA\" angularUnit=\"decimal degrees\" "
-           "directionUnit=\"decimal degrees\"/></Units>\n";
+           "temperatureUnit=\"celsius\" pressureUnit=\"HPA\" angularUnit=\"" + escaped(angular, replaced) +
+           "\" directionUnit=\"" + escaped(direction, replaced) + "\"/></Units>\n";
     if (!coordinateSystem.empty()) xml += "  " + coordinateSystem + "\n";
     const std::string shownName = text(name);
     xml += "  <Project name=\"" + shownName + "\"/>\n";

@@ -287,6 +287,33 @@ TEST(LandXmlImport, ValuesTheFilesCannotHoldAreRefused) {
     }
 }
 
+// Lengths in another metric unit are taken into metres; feet are refused.
+TEST(LandXmlRead, UnitsOtherThanMetres) {
+    auto doc = [](const std::string& units) {
+        return "<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.2\">\n<Units>" + units +
+               "</Units>\n<Alignments><Alignment name=\"A\" staStart=\"1000\" length=\"40000\"><Profile>"
+               "<ProfAlign name=\"FH\"><PVI>1000 10500</PVI><ParaCurve length=\"2000\">21000 11500</ParaCurve>"
+               "<PVI>41000 10500</PVI></ProfAlign></Profile></Alignment></Alignments></LandXML>\n";
+    };
+    tavik::LandXmlProfile profile;
+    std::string message;
+    ASSERT_TRUE(tavik::readLandXmlMemory(doc("<Metric linearUnit=\"millimeter\" areaUnit=\"squareMeter\" "
+                                             "volumeUnit=\"cubicMeter\" temperatureUnit=\"celsius\" pressureUnit=\"HPA\"/>"),
+                                         "mm.xml", {}, profile, message))
+        << message;
+    EXPECT_DOUBLE_EQ(profile.staStart, 1);
+    EXPECT_DOUBLE_EQ(profile.length, 40);
+    ASSERT_EQ(profile.alignments.at(0).points.size(), 3u);
+    EXPECT_DOUBLE_EQ(profile.alignments[0].points[1].station, 21);
+    EXPECT_DOUBLE_EQ(profile.alignments[0].points[1].elevation, 11.5);
+    EXPECT_DOUBLE_EQ(profile.alignments[0].points[1].length, 2);
+    EXPECT_FALSE(tavik::readLandXmlMemory(doc("<Imperial linearUnit=\"USSurveyFoot\"/>"), "ft.xml", {}, profile, message));
+    EXPECT_EQ(message, "ft.xml:2:8: Imperial units (feet): a tavik profile is in metres");
+    EXPECT_FALSE(tavik::readLandXmlMemory(doc("<Metric linearUnit=\"meter\" elevationUnit=\"kilometer\"/>"), "km.xml", {},
+                                          profile, message));
+    EXPECT_EQ(message, "km.xml:2:8: lengths in meter, elevations in kilometer: only metres (or mm, cm, km for both) are read");
+}
+
 // --- Documents from anywhere ---------------------------------------------
 
 using Clock = std::chrono::steady_clock;
