@@ -1,4 +1,4 @@
-// The command-line pieces of the table commands (tavcsv, tavxml): the
+// The command-line pieces of the table commands (tavxml): the
 // project NAME[.td] loaded as the program loads it before its editors run,
 // and saved again after an import.
 #pragma once

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/project_args.h"
 #include "console/console.h"
 #include "console/format_patterns.h"
 #include "platform/console_backend.h"
@@ -81,6 +80,14 @@ bool toInternal(const char* arg, std::string& out) {
     return t.ok;
 }
 
+// The loader's echo of the station lines goes nowhere (and is not made).
+class SilentConsole : public tavik::ConsoleBackend {
+public:
+    std::string readKey(bool) override { return "\x1b"; }
+    bool keepsScreen() const override { return false; }
+    bool keysWithoutWaiting() const override { return false; }
+    bool discardsText() const override { return true; }
+};
 
 std::string lower(std::string_view s) {
     std::string t(s);
@@ -94,6 +101,28 @@ std::string count(long n) {
     return !s.empty() && s[0] == ' ' ? s.substr(1) : s;
 }
 
+// Loads the project NAME[.td] as the program does before its editors run.
+bool loadNamed(const std::string& path, tavik::ProfileProject& p, std::string& message) {
+    std::string dir = tavik::directoryPart(path);
+    std::string base = tavik::namePart(path);
+    if (base.size() > 3 && lower(base.substr(base.size() - 3)) == ".td") base.resize(base.size() - 3);
+    if (!tavik::fileExistsNoCase(dir + base + ".td")) {
+        message = tavik::nativePath(dir + base + ".td") + ": no such project file";
+        return false;
+    }
+    tavik::resetForStartup(p);
+    p.dataDirectory = dir;
+    p.currentFileName = base;
+    SilentConsole backend;
+    tavik::Console console(backend);
+    if (!tavik::loadProject(p, console, message)) {
+        std::size_t first = message.find_first_not_of(' '), last = message.find_last_not_of(' ');
+        message = first == std::string::npos ? message : message.substr(first, last - first + 1);
+        return false;
+    }
+    tavik::normaliseAfterLoad(p);
+    return true;
+}
 
 bool isDirectory(const std::string& path) {
     struct stat st {};
@@ -147,7 +176,7 @@ int exportTables(const Options& o) {
         return badArguments("export writes utf-8 or cp932, not auto");
     tavik::ProfileProject p;
     std::string message;
-    if (!tavik::loadNamedProject(o.files[0], p, message)) return failure(message);
+    if (!loadNamed(o.files[0], p, message)) return failure(message);
 
     std::string dir = p.dataDirectory;
     if (o.haveOutput) {
@@ -195,7 +224,7 @@ int importTables(const Options& o) {
 
     tavik::ProfileProject p;
     std::string message;
-    if (!tavik::loadNamedProject(o.files[0], p, message)) return failure(message);
+    if (!loadNamed(o.files[0], p, message)) return failure(message);
     for (tavik::CsvInput& in : inputs) {
         std::string found = tavik::findPathNoCase(in.name);
         if (found.empty() || !tavik::fileExistsNoCase(found)) return failure(in.name + ": no such file");
@@ -219,7 +248,20 @@ int importTables(const Options& o) {
         say("dry run: nothing written");
         return 0;
     }
-    if (!tavik::saveImportedProject(p, message)) return failure(message);
+    // A project open for editing in tavik is not written under its feet:
+    // its editor's later save would otherwise have to ask about every member.
+    tavik::FileLock lock;
+    tavik::LockHolder holder;
+    std::string lockError;
+    if (tavik::lockProject(lock, p.dataDirectory, p.currentFileName, holder, lockError) ==
+        tavik::LockResult::HeldByOther)
+        return failure(tavik::projectInUseMessage(p.currentFileName, holder) +
+                       tavik::sjis(u8" 閉じてから取り込んでください。"));
+    // As the settings screen does before it saves.
+    tavik::computeItemLayout(p, tavik::itemCountOf(p));
+    std::string refusal = tavik::reassignItemRows(p);
+    if (!refusal.empty()) return failure(refusal);
+    if (!tavik::saveProject(p, message)) return failure(message);
     return 0;
 }
 
