@@ -19,6 +19,13 @@
 #include "project/data_files.h"
 #include "project/file_set_state.h"
 #include "project/profile_project.h"
+#include "platform/search_path.h"
+
+// New projects from templates come with project/new_project.h.
+#if __has_include("project/new_project.h")
+#include "project/new_project.h"
+#define TAVXML_NEW_PROJECTS 1
+#endif
 
 namespace {
 
@@ -29,6 +36,7 @@ void printUsage(std::FILE* to) {
                  "usage: tavxml export NAME[.td] [-o FILE.xml] [--alignment FILE.xml [--from ALIGNMENT]]\n"
                  "       tavxml import NAME[.td] FILE.xml [--alignment A] [--profile P]\n"
                  "                     [--interval METRES] [--dry-run]\n"
+                 "       tavxml import --new NAME TEMPLATE FILE.xml [--interval METRES] ...\n"
                  "\n"
                  "export writes the profile of the project NAME as LandXML 1.2 (UTF-8, metres)\n"
                  "to NAME.xml beside NAME.td, or to FILE.xml: one Alignment named after the\n"
@@ -44,6 +52,8 @@ void printUsage(std::FILE* to) {
                  "its vertical curves (ParaCurve, UnsymParaCurve, CircCurve). A project\n"
                  "without stations takes them from the CrossSect names, or every METRES\n"
                  "with --interval (No.0, No.1, ... and a plus station at each PVI).\n"
+                 "With --new the project NAME is made from the template TEMPLATE (a name\n"
+                 "among the templates, or a project's path) and must not exist yet.\n"
                  "A file the project cannot take is refused with its line and column, and\n"
                  "nothing is written.\n"
                  "\n"
@@ -53,6 +63,7 @@ void printUsage(std::FILE* to) {
                  "  --alignment A        import: the alignment to read (needed when there are several)\n"
                  "  --profile P          import: the Profile of the alignment to read\n"
                  "  --interval METRES    import: make the stations of a project that has none\n"
+                 "  --new                import: make NAME from TEMPLATE, then import into it\n"
                  "  -n, --dry-run        import: check and tell what would change, write nothing\n"
                  "  --help               this text\n"
                  "\n"
@@ -84,6 +95,7 @@ struct Options {
     std::string profile;        // UTF-8
     double interval = 0;
     bool dryRun = false;
+    bool makeNew = false;
 };
 
 std::string asUtf8(const std::string& internal) { return tavik::toUtf8(internal); }
@@ -110,8 +122,8 @@ void stamp(std::string& date, std::string& time) {
 int exportProfile(const Options& o) {
     if (o.files.empty()) return badArguments("export takes one project: none given");
     if (o.files.size() > 1) return badArguments("more than one project: ", shown(o.files[1]).c_str());
-    if (o.dryRun || !o.profile.empty() || o.interval > 0)
-        return badArguments("--dry-run, --profile and --interval are for import only");
+    if (o.dryRun || !o.profile.empty() || o.interval > 0 || o.makeNew)
+        return badArguments("--dry-run, --profile, --interval and --new are for import only");
     tavik::ProfileProject p;
     std::string message;
     if (!tavik::loadNamedProject(o.files[0], p, message)) return failure(message);
@@ -136,19 +148,62 @@ int exportProfile(const Options& o) {
     return 0;
 }
 
+// The project a --new import starts from: NAME made from TEMPLATE, not yet
+// saved. False with the line to show.
+bool newFromTemplate(const std::string& name, const std::string& templateName, tavik::ProfileProject& p,
+                     std::string& message) {
+#ifdef TAVXML_NEW_PROJECTS
+    const std::string dir = tavik::directoryPart(name), base = tavik::namePart(name);
+    std::string problem = tavik::newProjectNameProblem(base);
+    if (!problem.empty()) {
+        message = problem;
+        return false;
+    }
+    std::vector<std::string> existing = tavik::existingProjectFiles(dir, base);
+    if (!existing.empty()) {
+        message = tavik::nativePath(dir + existing.front()) + ": the project exists already (--new makes a new one)";
+        return false;
+    }
+    // The home directory's own templates first, as tavik --new finds them.
+    std::string home = tavik::findOnSearchPath("WAKU.MEM");
+    home = home.empty() ? std::string() : tavik::directoryPart(home);
+    std::string mainFile;
+    if (!tavik::findTemplate(templateName, home, dir, mainFile)) {
+        message = templateName + ": no such template";
+        return false;
+    }
+    tavik::resetForStartup(p);
+    if (!tavik::makeProjectFromTemplate(p, mainFile, message)) return false;
+    p.dataDirectory = dir;
+    p.currentFileName = base;
+    return true;
+#else
+    (void)name;
+    (void)templateName;
+    (void)p;
+    message = "--new: this tavxml was built without project templates";
+    return false;
+#endif
+}
+
 int importProfile(const Options& o) {
-    if (o.files.size() != 2) return badArguments("import takes a project and one LandXML file");
+    if (o.files.size() != (o.makeNew ? 3u : 2u))
+        return badArguments(o.makeNew ? "import --new takes a project name, a template and one LandXML file"
+                                      : "import takes a project and one LandXML file");
     if (!o.output.empty() || !o.from.empty()) return badArguments("-o and --from are for export only");
     tavik::ProfileProject p;
     std::string message;
-    if (!tavik::loadNamedProject(o.files[0], p, message)) return failure(message);
-    std::string path = tavik::findPathNoCase(o.files[1]);
-    if (path.empty()) path = o.files[1];
+    if (o.makeNew ? !newFromTemplate(o.files[0], o.files[1], p, message)
+                  : !tavik::loadNamedProject(o.files[0], p, message))
+        return failure(message);
+    const std::string& file = o.files.back();
+    std::string path = tavik::findPathNoCase(file);
+    if (path.empty()) path = file;
     tavik::LandXmlReadOptions read;
     if (o.haveAlignment) read.alignment = asUtf8(o.alignment);
     read.profile = o.profile;
     tavik::LandXmlProfile profile;
-    const std::string name = tavik::nativePath(o.files[1]);
+    const std::string name = tavik::nativePath(file);
     if (!tavik::readLandXmlFile(path, name, read, profile, message)) return failure(message);
     tavik::LandXmlImportOptions options;
     options.interval = o.interval;
@@ -193,6 +248,8 @@ int main(int argc, char** argv) {
                 optionsEnded = true;
             } else if (a == "-n" || a == "--dry-run") {
                 o.dryRun = true;
+            } else if (a == "--new") {
+                o.makeNew = true;
             } else if ((r = value("-o", v)) != 0 || (r = value("--output", v)) != 0) {
                 if (r < 0) return badArguments("missing file after ", argv[i]);
                 if (!toInternal(v.c_str(), o.output) || tavik::namePart(o.output).empty())

@@ -90,7 +90,7 @@ TEST(BashCompletion, EachCommandCompletesItsOptionsNamesAndFiles) {
         {{"tavxml", "export", "SAMPLE", "-"}, "--alignment --from -o "},
         {{"tavxml", "export", "SAMPLE", "--alignment", ""}, "data road.XML "},
         {{"tavxml", "import", "SAMPLE", ""}, "data road.XML "},
-        {{"tavxml", "import", "SAMPLE", "road.XML", "-"}, "--alignment --dry-run --interval --profile "},
+        {{"tavxml", "import", "SAMPLE", "road.XML", "-"}, "--alignment --dry-run --interval --new --profile "},
         {{"tavxml", "import", "SAMPLE", "--alignment", ""}, ""},
         {{"tavxml", "import", "SAMPLE", "road.XML", ""}, ""},
     };

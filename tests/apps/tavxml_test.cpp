@@ -398,6 +398,34 @@ TEST_F(Tavxml, TheGeometryOfAnotherAlignmentIsCarriedOver) {
     EXPECT_FALSE(fs::exists(dir / "refs-out.xml"));
 }
 
+// A new project from a template, its stations every 20 m: made and saved
+// once, refused the second time (the project exists).
+TEST_F(Tavxml, ANewProjectFromATemplateTakesTheDesign) {
+    copyExample("SAMPLE", dir);
+    writeFile(dir / "design.xml",
+              "<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.2\"><Alignments>"
+              "<Alignment name=\"Route\" staStart=\"0\" length=\"100\"><Profile><ProfAlign name=\"FH\">"
+              "<PVI>0 10</PVI><ParaCurve length=\"40\">50 11</ParaCurve><PVI>100 10.5</PVI></ProfAlign></Profile>"
+              "</Alignment></Alignments></LandXML>\n");
+#if __has_include("project/new_project.h")
+    ASSERT_EQ(tavxml("import --new ROAD ./SAMPLE design.xml --interval 20"), 0) << err;
+    EXPECT_EQ(out, "design.xml: stations: 7 made every 20 m\n"
+                   "design.xml: FH -> plan line 1 (items 11, 12), 7 stations: 7 changed\n");
+    tavik::ProfileProject road = loaded(dir, "ROAD");
+    ASSERT_EQ(road.stationCount(), 7);  // No.0 .. No.5 and No.2+10 at the PVI
+    // At 40, 10 m into the parabola from 30 (10.6): 10.6 + 0.02 x 10 - (0.03 / 80) x 100 = 10.7625, written 10.763.
+    EXPECT_EQ(field(road, 11, 3), "  10.763");
+    const auto before = test::snapshot(dir);
+    EXPECT_EQ(tavxml("import --new ROAD ./SAMPLE design.xml --interval 20"), 1);
+    EXPECT_EQ(err, "tavxml: ROAD.td: the project exists already (--new makes a new one)\n");
+    EXPECT_EQ(test::snapshot(dir), before);
+#else
+    EXPECT_EQ(tavxml("import --new ROAD ./SAMPLE design.xml --interval 20"), 1);
+    EXPECT_EQ(err, "tavxml: --new: this tavxml was built without project templates\n");
+    EXPECT_FALSE(fs::exists(dir / "ROAD.td"));
+#endif
+}
+
 // As an engineer would: export SAMPLE, validate it, import it into a new
 // project of the same template and into a copy of SAMPLE, plot all three
 // with the real tavik, and compare the drawings: the copy draws exactly as
