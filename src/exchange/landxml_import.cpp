@@ -321,9 +321,12 @@ bool importLandXml(ProfileProject& project, const LandXmlProfile& f, const LandX
         double wide = 0;
         auto put = [&](int item, int s, double v) {
             const std::string& pattern = p.itemFormat(item);
-            if (v != -99 && !fitsField(pattern, v) && !tooWide) {
-                tooWide = item;
-                wide = v;
+            if (v != -99 && !fitsField(pattern, v)) {
+                if (!tooWide) {
+                    tooWide = item;
+                    wide = v;
+                }
+                return 0;  // refused below
             }
             float stored = v == -99 ? -99.0f : asStored(pattern, v);
             float& cell = p.numericValues(p.itemRow(item), s);

@@ -601,7 +601,7 @@ struct ProfileVisitor : XmlElementVisitor {
         if (d == profileDepth + 3 && inTavikFeature && e.name == "Property") {
             std::string label = attributeOf(e.reader, "label"), value = attributeOf(e.reader, "value");
             double v = 0;
-            if (!parseNumber(value, v) || v != static_cast<int>(v)) return true;
+            if (!parseNumber(value, v) || !(v >= 0 && v <= 100) || v != static_cast<int>(v)) return true;
             TavikMark& m = surface ? surface->mark : alignment->mark;
             int n = static_cast<int>(v);
             if (label == "groundLine" && surface && n >= 1 && n <= 14) m.groundLine = n;
