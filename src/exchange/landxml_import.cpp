@@ -378,6 +378,11 @@ bool importLandXml(ProfileProject& project, const LandXmlProfile& f, const LandX
         if (outside) line += ", " + whole(outside) + (t.plan ? " outside the line (no value)" : " outside the line (kept)");
         changes.push_back({oneLine(line)});
     }
+    if (changes.empty()) {
+        message = refusal(f, alignLine, alignColumn,
+                          "nothing to import: the alignment's profile has no ProfSurf or ProfAlign");
+        return false;
+    }
     project = std::move(p);
     return true;
 }

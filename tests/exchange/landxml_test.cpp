@@ -274,6 +274,7 @@ TEST(LandXmlImport, ValuesTheFilesCannotHoldAreRefused) {
          "character without Shift-JIS)"},
         {doc(line, "<CrossSects><CrossSect sta=\"10\"/><CrossSect sta=\"5\"/></CrossSects>"),
          "test.xml:7:44: stations not increasing"},
+        {doc("", ""), "test.xml:4:13: nothing to import: the alignment's profile has no ProfSurf or ProfAlign"},
         {doc(line, ""), "test.xml:4:13: the project has no stations and the file names none (CrossSect): make them "
                         "with --interval"},
     };
