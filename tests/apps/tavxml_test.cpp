@@ -345,7 +345,9 @@ TEST_F(Tavxml, AHundredMegabyteFileIsReadInBoundedMemory) {
     auto peakKilobytes = [&](const std::string& args, int& status) {
         status = tavxml("import SAMPLE " + args + " --dry-run");
         std::string log;
-        run("cd " + shellQuoted(dir) + " && /usr/bin/time -f %M " + shellQuoted(kTavxml) + " import SAMPLE " + args +
+        // (In a sanitizer build freed memory is held back for a while unless
+        // told not to: without that the peak counts every allocation made.)
+        run("cd " + shellQuoted(dir) + " && ASAN_OPTIONS=quarantine_size_mb=0 /usr/bin/time -f %M " + shellQuoted(kTavxml) + " import SAMPLE " + args +
                 " --dry-run 2>&1 >/dev/null | tail -1",
             log);
         return std::stol(log);
