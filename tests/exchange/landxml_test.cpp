@@ -228,7 +228,7 @@ TEST(LandXmlRead, RefusalsNameTheFileLineAndColumn) {
     const Case cases[] = {
         {"<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n", {},
          "test.xml:2:1: not LandXML (the document is svg)"},
-        {"not xml at all", {}, "test.xml:1:1: XML error: Document is empty"},
+        {"not xml at all", {}, "test.xml:1:1: XML error: Document is empty"},  // libxml2's words
         {align("<ProfAlign name=\"x\"><PVI>0 1</PVI>\n  <PVI>100</PVI></ProfAlign>"), {},
          "test.xml:7:3: a PVI with 1 number (station and elevation wanted)"},
         {align("<ProfAlign name=\"x\"><PVI>0 1</PVI><PVI>50 2</PVI>\n <PVI>40 3</PVI></ProfAlign>"), {},
@@ -347,14 +347,26 @@ TEST(LandXmlHostile, EntityExpansionDeepNestingAndBrokenUtf8AreRefusedAtOnce) {
     } cases[] = {
         {laughs, "hostile.xml:2:1: a document type declaration (DTD) is refused: LandXML has none"},
         {deep, "hostile.xml:4:568: elements nested deeper than 64"},
-        {utf8, "hostile.xml:4:31: XML error: Input is not proper UTF-8, indicate encoding !"},
-        {internalEntity, "hostile.xml:4:21: XML error: xmlParseCharRef: invalid xmlChar value 1"},
+        // (What follows "XML error: " is libxml2's own text.)
+        {utf8, "hostile.xml:4:31: XML error: "},
+        {internalEntity, "hostile.xml:4:21: XML error: "},
     };
     for (const Case& c : cases) {
         double seconds = 0;
         EXPECT_EQ(refusalOf(c.xml, seconds).substr(0, c.message.size()), c.message);
         EXPECT_LT(seconds, 2.0);
     }
+    // The same entities in UTF-16, which the look at the prolog does not
+    // read: libxml2's own check stops the expansion.
+    std::string wide = "\xFF\xFE";
+    for (char c : std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n") + laughs.substr(laughs.find('\n') + 1)) {
+        wide += c;
+        wide += '\0';
+    }
+    double seconds = 0;
+    EXPECT_EQ(refusalOf(wide, seconds).rfind("hostile.xml:1:", 0), 0u);
+    EXPECT_NE(refusalOf(wide, seconds).find(": XML error: "), std::string::npos);
+    EXPECT_LT(seconds, 2.0);
 }
 
 // External entities are never opened: one names a FIFO (whose opening a
