@@ -93,6 +93,8 @@ TEST(BashCompletion, EachCommandCompletesItsOptionsNamesAndFiles) {
         {{"tavxml", "import", "SAMPLE", "road.XML", "-"}, "--alignment --dry-run --interval --new --profile "},
         {{"tavxml", "import", "SAMPLE", "--alignment", ""}, ""},
         {{"tavxml", "import", "SAMPLE", "road.XML", ""}, ""},
+        {{"tavxml", "import", "--new", "ROAD", ""}, "Road SAMPLE data/ mini "},
+        {{"tavxml", "import", "--new", "ROAD", "SAMPLE", ""}, "data road.XML "},
     };
     for (const Case& c : cases) {
         std::string command = "cd " + shellQuoted(dir) + " && bash " + shellQuoted(s.root / "complete.sh") + " " +
