@@ -13,7 +13,8 @@ PACKAGES = cmake make g++ pkg-config libgtest-dev libpng-dev tmux hp2xx clang \
            fonts-ipafont-gothic poppler-utils cups-client valgrind librsvg2-bin \
            dpkg-dev lintian mandoc man-db bash-completion gzip libsixel-bin \
            locales libc-l10n x11-utils libreoffice-calc-nogui qpdf zlib1g-dev \
-           librecad xvfb xauth xterm xdotool imagemagick strace
+           librecad xvfb xauth xterm xdotool imagemagick strace \
+           libxml2-dev libxml2-utils
 
 .PHONY: all deps build demo check renew-expectations test test-release test-asan test-fuzz fuzz-build bench install package fuzz clean
 

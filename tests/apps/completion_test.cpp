@@ -43,7 +43,7 @@ TEST(BashCompletion, EachCommandCompletesItsOptionsNamesAndFiles) {
     const fs::path dir = s.root / "files";
     fs::create_directories(dir / "data");
     for (const char* f : {"SAMPLE.td", "SAMPLE.JG1", "mini.TD", "Road.Td", "notes.txt", "data/OLD.td", "plot.hpl",
-                          "OLD.HPL", "x.Hpl", "a.csv", "SAMPLE.JG1.csv", "B.CSV", "out.pdf"})
+                          "OLD.HPL", "x.Hpl", "a.csv", "SAMPLE.JG1.csv", "B.CSV", "out.pdf", "road.XML"})
         touch(dir / f);
     struct Case {
         std::vector<std::string> words;
@@ -89,6 +89,17 @@ TEST(BashCompletion, EachCommandCompletesItsOptionsNamesAndFiles) {
         {{"tavcsv", "import", "SAMPLE", "a.csv", "S"}, "SAMPLE.JG1.csv "},
         {{"tavcsv", "import", "SAMPLE", "a.csv", "-"}, "--dry-run --encoding "},
         {{"tavcsv", "import", "--encoding", "cp932", "SAMPLE", ""}, "B.CSV SAMPLE.JG1.csv a.csv data "},
+        // tavxml: subcommands, projects, options, .xml files in any case.
+        {{"tavxml", ""}, "--help export import "},
+        {{"tavxml", "export", ""}, "Road SAMPLE data/ mini "},
+        {{"tavxml", "export", "SAMPLE", "-"}, "--alignment --from -o "},
+        {{"tavxml", "export", "SAMPLE", "--alignment", ""}, "data road.XML "},
+        {{"tavxml", "import", "SAMPLE", ""}, "data road.XML "},
+        {{"tavxml", "import", "SAMPLE", "road.XML", "-"}, "--alignment --dry-run --interval --new --profile "},
+        {{"tavxml", "import", "SAMPLE", "--alignment", ""}, ""},
+        {{"tavxml", "import", "SAMPLE", "road.XML", ""}, ""},
+        {{"tavxml", "import", "--new", "ROAD", ""}, "Road SAMPLE data/ mini "},
+        {{"tavxml", "import", "--new", "ROAD", "SAMPLE", ""}, "data road.XML "},
     };
     for (const Case& c : cases) {
         std::string command = "cd " + shellQuoted(dir) + " && bash " + shellQuoted(s.root / "complete.sh") + " " +

@@ -64,7 +64,8 @@ TEST(PackageEndToEnd, TheUnpackedTreeWorksWithoutTheCheckout) {
                           "usr/share/doc/tavik/copyright", "usr/share/doc/tavik/changelog.gz",
                           "usr/share/doc/tavik/README.md", "usr/share/doc/tavik/docs/keys.md",
                           "usr/share/man/man1/tavik.1.gz", "usr/share/man/man5/tavik.5.gz",
-                          "usr/share/bash-completion/completions/tavik"})
+                          "usr/share/bash-completion/completions/tavik", "usr/bin/tavxml",
+                          "usr/share/man/man1/tavxml.1.gz", "usr/share/bash-completion/completions/tavxml"})
         EXPECT_TRUE(fs::exists(root / f)) << f;
 
     // A new user: HOME of its own, no TAVIK, the unpacked bin/ on PATH.
@@ -116,6 +117,13 @@ TEST(PackageEndToEnd, TheUnpackedTreeWorksWithoutTheCheckout) {
     if (run("command -v pdftoppm >/dev/null").status == 0) {
         EXPECT_EQ(run("pdftoppm -r 10 -png " + shellQuoted(work / "SAMPLE.pdf") + " " + shellQuoted(work / "page") + " 2>&1").status, 0);
     }
+
+    // The profile as LandXML; the package depends on the libxml2 it reads with.
+    r = run(env + "tavxml export SAMPLE 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(readFile(work / "SAMPLE.xml").rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LandXML ", 0), 0u);
+    r = run("dpkg-deb -f " + shellQuoted(p.deb) + " Depends");
+    EXPECT_NE(r.out.find("libxml2"), std::string::npos) << r.out;
 
     // Nothing was made in the fresh HOME: every run was told its home.
     EXPECT_TRUE(fs::is_empty(home));
