@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/command_args.h"
-#include "common/project_args.h"
 #include "console/console.h"
 #include "console/format_patterns.h"
 #include "exchange/landxml.h"
@@ -18,14 +17,11 @@
 #include "platform/sjis.h"
 #include "project/data_files.h"
 #include "project/file_set_state.h"
+#include "project/locked_update.h"
+#include "project/new_project.h"
 #include "project/profile_project.h"
 #include "platform/search_path.h"
 
-// New projects from templates come with project/new_project.h.
-#if __has_include("project/new_project.h")
-#include "project/new_project.h"
-#define TAVXML_NEW_PROJECTS 1
-#endif
 
 namespace {
 
@@ -126,7 +122,7 @@ int exportProfile(const Options& o) {
         return badArguments("--dry-run, --profile, --interval and --new are for import only");
     tavik::ProfileProject p;
     std::string message;
-    if (!tavik::loadNamedProject(o.files[0], p, message)) return failure(message);
+    if (!tavik::loadProjectQuietly(p, o.files[0], message)) return failure(message);
     tavik::LandXmlExportOptions options;
     stamp(options.date, options.time);
     options.applicationVersion = TAVIK_VERSION;
@@ -152,7 +148,6 @@ int exportProfile(const Options& o) {
 // saved. False with the line to show.
 bool newFromTemplate(const std::string& name, const std::string& templateName, tavik::ProfileProject& p,
                      std::string& message) {
-#ifdef TAVXML_NEW_PROJECTS
     const std::string dir = tavik::directoryPart(name), base = tavik::namePart(name);
     std::string problem = tavik::newProjectNameProblem(base);
     if (!problem.empty()) {
@@ -177,13 +172,6 @@ bool newFromTemplate(const std::string& name, const std::string& templateName, t
     p.dataDirectory = dir;
     p.currentFileName = base;
     return true;
-#else
-    (void)name;
-    (void)templateName;
-    (void)p;
-    message = "--new: this tavxml was built without project templates";
-    return false;
-#endif
 }
 
 int importProfile(const Options& o) {
@@ -191,11 +179,20 @@ int importProfile(const Options& o) {
         return badArguments(o.makeNew ? "import --new takes a project name, a template and one LandXML file"
                                       : "import takes a project and one LandXML file");
     if (!o.output.empty() || !o.from.empty()) return badArguments("-o and --from are for export only");
-    tavik::ProfileProject p;
+    // The project is locked before it is loaded (or, for --new, before its
+    // name is taken) and stays locked until it is saved; a dry run only reads.
+    tavik::ProjectUpdate update;
+    tavik::ProfileProject& p = update.project;
     std::string message;
-    if (o.makeNew ? !newFromTemplate(o.files[0], o.files[1], p, message)
-                  : !tavik::loadNamedProject(o.files[0], p, message))
+    if (o.makeNew) {
+        if (!newFromTemplate(o.files[0], o.files[1], p, message)) return failure(message);
+        if (!o.dryRun && tavik::beginNewProjectUpdate(update, message) != tavik::UpdateResult::Done)
+            return failure(message);
+    } else if (o.dryRun) {
+        if (!tavik::loadProjectQuietly(p, o.files[0], message)) return failure(message);
+    } else if (tavik::beginProjectUpdate(update, o.files[0], message) != tavik::UpdateResult::Done) {
         return failure(message);
+    }
     const std::string& file = o.files.back();
     std::string path = tavik::findPathNoCase(file);
     if (path.empty()) path = file;
@@ -214,7 +211,7 @@ int importProfile(const Options& o) {
         say("dry run: nothing written");
         return 0;
     }
-    if (!tavik::saveImportedProject(p, message)) return failure(message);
+    if (tavik::finishProjectUpdate(update, message) != tavik::UpdateResult::Done) return failure(message);
     return 0;
 }
 

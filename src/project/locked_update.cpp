@@ -8,6 +8,7 @@
 #include "platform/sjis.h"
 #include "project/data_files.h"
 #include "project/file_set_state.h"
+#include "project/new_project.h"
 
 namespace tavik {
 namespace {
@@ -36,6 +37,24 @@ void splitProjectPath(const std::string& path, std::string& directory, std::stri
 std::string trimmed(const std::string& s) {
     std::size_t first = s.find_first_not_of(' '), last = s.find_last_not_of(' ');
     return first == std::string::npos ? s : s.substr(first, last - first + 1);
+}
+
+// Step 1: the edit lock of the project `base` in `dir`.
+UpdateResult lockForUpdate(ProjectUpdate& u, const std::string& dir, const std::string& base, std::string& message) {
+    removeLockFilesAtEveryEnd();
+    LockHolder holder;
+    std::string error;
+    switch (lockProject(u.lock, dir, base, holder, error)) {
+        case LockResult::Taken:
+            break;
+        case LockResult::HeldByOther:
+            message = projectInUseMessage(base, holder) + sjis(u8" 閉じてから取り込んでください。");
+            return UpdateResult::InUse;
+        case LockResult::Unavailable:
+            message = error + sjis(u8" ほかで開かれていないことを確かめられないので、書き込みません。");
+            return UpdateResult::NoLock;
+    }
+    return UpdateResult::Done;
 }
 
 }  // namespace
@@ -67,23 +86,26 @@ UpdateResult beginProjectUpdate(ProjectUpdate& u, const std::string& path, std::
         message = nativePath(dir + base + ".td") + ": no such project file";
         return UpdateResult::Failed;
     }
-    removeLockFilesAtEveryEnd();
-    LockHolder holder;
-    std::string error;
-    switch (lockProject(u.lock, dir, base, holder, error)) {
-        case LockResult::Taken:
-            break;
-        case LockResult::HeldByOther:
-            message = projectInUseMessage(base, holder) + sjis(u8" 閉じてから取り込んでください。");
-            return UpdateResult::InUse;
-        case LockResult::Unavailable:
-            message = error + sjis(u8" ほかで開かれていないことを確かめられないので、書き込みません。");
-            return UpdateResult::NoLock;
-    }
+    if (UpdateResult locked = lockForUpdate(u, dir, base, message); locked != UpdateResult::Done) return locked;
     if (!loadProjectQuietly(u.project, path, message)) {
         releaseFileLock(u.lock);
         return UpdateResult::Failed;
     }
+    return UpdateResult::Done;
+}
+
+UpdateResult beginNewProjectUpdate(ProjectUpdate& u, std::string& message) {
+    ProfileProject& p = u.project;
+    if (UpdateResult locked = lockForUpdate(u, p.dataDirectory, p.currentFileName, message);
+        locked != UpdateResult::Done)
+        return locked;
+    if (std::vector<std::string> existing = existingProjectFiles(p.dataDirectory, p.currentFileName);
+        !existing.empty()) {
+        message = nativePath(p.dataDirectory + existing.front()) + ": the project exists already (nothing written)";
+        releaseFileLock(u.lock);
+        return UpdateResult::Failed;
+    }
+    p.loadedFiles = fileSetStateOf(p.dataDirectory + p.currentFileName);
     return UpdateResult::Done;
 }
 

@@ -45,6 +45,13 @@ bool loadProjectQuietly(ProfileProject& project, const std::string& path, std::s
 // Steps 1 and 2.
 UpdateResult beginProjectUpdate(ProjectUpdate& update, const std::string& path, std::string& message);
 
+// Steps 1 and 2 for a project that is not there yet, `update.project`
+// already made in memory (from a template) with its data directory and
+// name: the lock is taken for that name, a set of which any file exists is
+// refused, and the files are remembered as absent, so that step 4 refuses
+// one that another program made in the meantime.
+UpdateResult beginNewProjectUpdate(ProjectUpdate& update, std::string& message);
+
 // Steps 4 and 5. The lock is given up whatever the result.
 UpdateResult finishProjectUpdate(ProjectUpdate& update, std::string& message);
 

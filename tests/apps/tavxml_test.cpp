@@ -409,7 +409,6 @@ TEST_F(Tavxml, ANewProjectFromATemplateTakesTheDesign) {
               "<Alignment name=\"Route\" staStart=\"0\" length=\"100\"><Profile><ProfAlign name=\"FH\">"
               "<PVI>0 10</PVI><ParaCurve length=\"40\">50 11</ParaCurve><PVI>100 10.5</PVI></ProfAlign></Profile>"
               "</Alignment></Alignments></LandXML>\n");
-#if __has_include("project/new_project.h")
     ASSERT_EQ(tavxml("import --new ROAD ./SAMPLE design.xml --interval 20"), 0) << err;
     EXPECT_EQ(out, "design.xml: stations: 7 made every 20 m\n"
                    "design.xml: FH -> plan line 1 (items 11, 12), 7 stations: 7 changed\n");
@@ -421,11 +420,6 @@ TEST_F(Tavxml, ANewProjectFromATemplateTakesTheDesign) {
     EXPECT_EQ(tavxml("import --new ROAD ./SAMPLE design.xml --interval 20"), 1);
     EXPECT_EQ(err, "tavxml: ROAD.td: the project exists already (--new makes a new one)\n");
     EXPECT_EQ(test::snapshot(dir), before);
-#else
-    EXPECT_EQ(tavxml("import --new ROAD ./SAMPLE design.xml --interval 20"), 1);
-    EXPECT_EQ(err, "tavxml: --new: this tavxml was built without project templates\n");
-    EXPECT_FALSE(fs::exists(dir / "ROAD.td"));
-#endif
 }
 
 // As an engineer would: export SAMPLE, validate it, import it into a new
