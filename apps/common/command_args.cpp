@@ -49,6 +49,20 @@ std::string withExtension(std::string_view path, std::string_view extension) {
     return dir + name + std::string(extension);
 }
 
+int optionValue(int argc, char** argv, int& i, std::string_view option, std::string& out) {
+    std::string_view a = argv[i];
+    if (a == option) {
+        if (i + 1 >= argc) return -1;
+        out = argv[++i];
+        return 1;
+    }
+    if (a.size() > option.size() && a.substr(0, option.size()) == option && a[option.size()] == '=') {
+        out = std::string(a.substr(option.size() + 1));
+        return 1;
+    }
+    return 0;
+}
+
 int badArgumentsExit(const char* program, void (*printUsage)(std::FILE*), const char* what, const char* arg) {
     std::fprintf(stderr, "%s: %s%s\n", program, what, arg);
     printUsage(stderr);

@@ -24,6 +24,11 @@ std::string findPlotFile(const std::string& path);
 // The path with the extension of its last component replaced.
 std::string withExtension(std::string_view path, std::string_view extension);
 
+// "OPTION VALUE" or "OPTION=VALUE" at argv[i]: 1 when it is that option
+// (`out` its value, i on the last argument taken), 0 when it is not, -1 when
+// the value is missing.
+int optionValue(int argc, char** argv, int& i, std::string_view option, std::string& out);
+
 // "<program>: <what><arg>" on standard error, then the usage text there;
 // gives the exit status 2 (bad arguments).
 int badArgumentsExit(const char* program, void (*printUsage)(std::FILE*), const char* what, const char* arg);

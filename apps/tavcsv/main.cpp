@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/command_args.h"
 #include "console/console.h"
 #include "console/format_patterns.h"
 #include "platform/console_backend.h"
@@ -255,19 +256,6 @@ int main(int argc, char** argv) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
-        auto value = [&](std::string_view option, std::string& out) -> int {
-            // "--option VALUE" or "--option=VALUE"; 1 taken, 0 not this option, -1 missing.
-            if (a == option) {
-                if (i + 1 >= argc) return -1;
-                out = argv[++i];
-                return 1;
-            }
-            if (a.size() > option.size() && a.substr(0, option.size()) == option && a[option.size()] == '=') {
-                out = std::string(a.substr(option.size() + 1));
-                return 1;
-            }
-            return 0;
-        };
         if (!optionsEnded && (a == "--help" || a == "-h")) {
             printUsage(stdout);
             return 0;
@@ -279,14 +267,15 @@ int main(int argc, char** argv) {
                 optionsEnded = true;
             } else if (a == "-n" || a == "--dry-run") {
                 o.dryRun = true;
-            } else if ((r = value("--encoding", v)) != 0) {
+            } else if ((r = tavik::optionValue(argc, argv, i, "--encoding", v)) != 0) {
                 if (r < 0) return badArguments("missing encoding after ", argv[i]);
                 if (!encodingNamed(v, o.encoding)) return badArguments("unknown encoding ", v.c_str());
                 o.haveEncoding = true;
-            } else if ((r = value("--separator", v)) != 0) {
+            } else if ((r = tavik::optionValue(argc, argv, i, "--separator", v)) != 0) {
                 if (r < 0) return badArguments("missing separator after ", argv[i]);
                 if (!separatorNamed(v, o.separator)) return badArguments("unknown separator ", v.c_str());
-            } else if ((r = value("-o", v)) != 0 || (r = value("--output", v)) != 0) {
+            } else if ((r = tavik::optionValue(argc, argv, i, "-o", v)) != 0 ||
+                       (r = tavik::optionValue(argc, argv, i, "--output", v)) != 0) {
                 if (r < 0) return badArguments("missing directory after ", argv[i]);
                 if (!toInternal(v.c_str(), o.outputDir) || o.outputDir.empty())
                     return badArguments("bad directory name: ", v.c_str());

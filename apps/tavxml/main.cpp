@@ -222,18 +222,6 @@ int main(int argc, char** argv) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
-        auto value = [&](std::string_view option, std::string& out) -> int {
-            if (a == option) {
-                if (i + 1 >= argc) return -1;
-                out = argv[++i];
-                return 1;
-            }
-            if (a.size() > option.size() && a.substr(0, option.size()) == option && a[option.size()] == '=') {
-                out = std::string(a.substr(option.size() + 1));
-                return 1;
-            }
-            return 0;
-        };
         if (!optionsEnded && (a == "--help" || a == "-h")) {
             printUsage(stdout);
             return 0;
@@ -247,27 +235,28 @@ int main(int argc, char** argv) {
                 o.dryRun = true;
             } else if (a == "--new") {
                 o.makeNew = true;
-            } else if ((r = value("-o", v)) != 0 || (r = value("--output", v)) != 0) {
+            } else if ((r = tavik::optionValue(argc, argv, i, "-o", v)) != 0 ||
+                       (r = tavik::optionValue(argc, argv, i, "--output", v)) != 0) {
                 if (r < 0) return badArguments("missing file after ", argv[i]);
                 if (!toInternal(v.c_str(), o.output) || tavik::namePart(o.output).empty())
                     return badArguments("bad file name: ", v.c_str());
-            } else if ((r = value("--alignment", v)) != 0) {
+            } else if ((r = tavik::optionValue(argc, argv, i, "--alignment", v)) != 0) {
                 if (r < 0) return badArguments("missing value after ", argv[i]);
                 if (!toInternal(v.c_str(), o.alignment) || o.alignment.empty())
                     return badArguments("bad alignment: ", v.c_str());
                 o.haveAlignment = true;
-            } else if ((r = value("--from", v)) != 0) {
+            } else if ((r = tavik::optionValue(argc, argv, i, "--from", v)) != 0) {
                 if (r < 0) return badArguments("missing alignment name after ", argv[i]);
                 std::string internal;
                 if (!toInternal(v.c_str(), internal)) return badArguments("bad alignment name: ", v.c_str());
                 o.from = asUtf8(internal);
-            } else if ((r = value("--profile", v)) != 0) {
+            } else if ((r = tavik::optionValue(argc, argv, i, "--profile", v)) != 0) {
                 if (r < 0) return badArguments("missing profile name after ", argv[i]);
                 std::string internal;
                 if (!toInternal(v.c_str(), internal) || internal.empty())
                     return badArguments("bad profile name: ", v.c_str());
                 o.profile = asUtf8(internal);
-            } else if ((r = value("--interval", v)) != 0) {
+            } else if ((r = tavik::optionValue(argc, argv, i, "--interval", v)) != 0) {
                 if (r < 0) return badArguments("missing metres after ", argv[i]);
                 std::size_t used = 0;
                 double m = tavik::numericPrefixValue(v, &used);
