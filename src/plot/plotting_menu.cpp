@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/format_patterns.h"
-#include "hpgl/converter.h"
+#include "hpgl/jwc_conversion.h"
 #include "plot/hpgl_writer.h"
 #include "plot/plot_channels.h"
 #include "plot/preview_display.h"

@@ -1,4 +1,4 @@
-#include "printer.h"
+#include "hpgl/page_printer.h"
 
 #include <fcntl.h>
 #include <spawn.h>

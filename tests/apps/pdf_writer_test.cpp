@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "hpgl/plot_entities.h"
-#include "pdf_strokes.h"
-#include "renderer.h"
+#include "hpgl/pdf_strokes.h"
+#include "apps/page_in_memory.h"
+#include "hpgl/cairo_drawing.h"
 #include "support/scratch_dir.h"
 
 namespace tavik {
@@ -222,8 +223,8 @@ TEST(HpglpPdfStrokes, ThePageLooksAndReadsAsCairoAloneDrawsIt) {
     HpglProgram program = compileHpgl(busyPlot(), true);
     HpglPlot plot = measureHpglPlot(program);
     ASSERT_GT(plot.labels, 2000);
-    PdfResult own = renderPage(plot, "busy", PageFormat::Pdf);
-    PdfResult cairo = renderPage(plot, "busy", PageFormat::Pdf, 300, nullptr, true);
+    PageInMemory own = pageInMemory(plot, PageFormat::Pdf);
+    PageInMemory cairo = pageInMemory(plot, PageFormat::Pdf, 300, true);
     // What cairo and fontconfig keep for the process, as hpglp gives it back.
     releaseRendererResources();
     ASSERT_TRUE(own.ok) << own.error;
@@ -273,7 +274,7 @@ TEST(HpglpPdfStrokes, StrokesCairoWouldWriteOtherwiseAreLeftToIt) {
     // A dash pattern a hundredth of a millimetre long: cairo draws the page.
     HpglProgram program = compileHpgl("IN;IW 0,0,40000,30000;PA;LT -3,0.0001;PU 0,0;PD 4000,2000;", true);
     HpglPlot plot = measureHpglPlot(program);
-    PdfResult pdf = renderPage(plot, "t", PageFormat::Pdf);
+    PageInMemory pdf = pageInMemory(plot, PageFormat::Pdf);
     ASSERT_TRUE(pdf.ok) << pdf.error;
     EXPECT_FALSE(pdf.strokesSetIn);
     EXPECT_EQ(pdf.bytes.rfind("%PDF-", 0), 0u);

@@ -1,4 +1,4 @@
-#include "renderer.h"
+#include "hpgl/cairo_drawing.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -12,45 +12,19 @@
 #include <cmath>
 #include <vector>
 
-#include "pdf_strokes.h"
 #include "platform/sjis.h"
 
 namespace tavik {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// PDF points per plotter unit (1/40 mm).
-constexpr double kPointsPerUnit = 72.0 / 25.4 / kPlotterUnitsPerMm;
 
-// Widths after the usual drafting pens, one colour each, all dark enough on
-// white paper.
-const std::array<PrintPen, 8> kPens = {{
-    {0.18, 0.00, 0.00, 0.00},  // 1 black
-    {0.25, 0.80, 0.00, 0.00},  // 2 red
-    {0.35, 0.00, 0.50, 0.00},  // 3 green
-    {0.25, 0.00, 0.00, 0.80},  // 4 blue
-    {0.50, 0.60, 0.00, 0.60},  // 5 magenta
-    {0.18, 0.00, 0.45, 0.55},  // 6 teal
-    {0.70, 0.00, 0.00, 0.00},  // 7 black, bold
-    {0.13, 0.40, 0.40, 0.40},  // 8 grey
-}};
+}  // namespace
 
 cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
 }
-
-// A Japanese font through fontconfig: the first of the preferred families
-// that is there, else whatever fontconfig offers for Japanese.
-struct LabelFont {
-    FcPattern* pattern = nullptr;
-    std::string file;
-    std::string family;
-    bool hasKanji = false;
-    ~LabelFont() {
-        if (pattern) FcPatternDestroy(pattern);
-    }
-};
 
 bool findFont(LabelFont& font) {
     if (!FcInit()) return false;
@@ -88,35 +62,6 @@ bool findFont(LabelFont& font) {
     return font.pattern != nullptr;
 }
 
-// Plotter units (origin at P1, y up) to PDF user space (points, y down).
-struct PageMapping {
-    HpglBox box;
-    double x(double px) const { return (px - box.low.x) * kPointsPerUnit; }
-    double y(double py) const { return (box.high.y - py) * kPointsPerUnit; }
-};
-
-// The dash pattern of a line style in points: none, two lengths, or four
-// with a dot (a dash of length zero drawn as a round cap) as the third.
-int penDashes(HpglLineStyle style, double patternLength, double dashes[4]) {
-    double period = patternLength * kPointsPerUnit;
-    if (style == HpglLineStyle::Dashed && period > 0) {
-        dashes[0] = period * 0.5;
-        dashes[1] = period * 0.5;
-        return 2;
-    }
-    if (style == HpglLineStyle::Chain && period > 0) {
-        // Long dash, gap, dot, gap.
-        dashes[0] = period * 0.8;
-        dashes[1] = period * 0.1;
-        dashes[2] = 0.0;
-        dashes[3] = period * 0.1;
-        return 4;
-    }
-    return 0;
-}
-
-double penWidth(const PrintPen& p) { return p.widthMm * kPlotterUnitsPerMm * kPointsPerUnit; }
-
 void setPen(cairo_t* cr, int pen, HpglLineStyle style, double patternLength) {
     const PrintPen& p = printPen(pen);
     cairo_set_source_rgb(cr, p.red, p.green, p.blue);
@@ -124,35 +69,6 @@ void setPen(cairo_t* cr, int pen, HpglLineStyle style, double patternLength) {
     double dashes[4];
     int count = penDashes(style, patternLength, dashes);
     cairo_set_dash(cr, count ? dashes : nullptr, count, 0);
-}
-
-struct PenKey {
-    int pen = 0;
-    HpglLineStyle style = HpglLineStyle::Solid;
-    double patternLength = -1;
-    bool operator==(const PenKey&) const = default;
-};
-
-// Walks the strokes in runs of one pen (a path each): `begin` with a run's
-// first stroke, `stroke` with each stroke in page points, `end` after a run.
-// False as soon as `begin` or `stroke` is.
-template <typename Begin, typename Stroke, typename End>
-bool walkStrokeRuns(const PageMapping& m, const HpglPlot& d, Begin begin, Stroke stroke, End end) {
-    PenKey current;
-    bool open = false;
-    HpglEntityReader strokes = readStrokes(d);
-    for (HpglStroke s; nextStroke(strokes, s);) {
-        PenKey key{s.pen, s.style, s.patternLength};
-        if (!open || !(key == current)) {
-            if (open) end();
-            if (!begin(s)) return false;
-            current = key;
-            open = true;
-        }
-        if (!stroke(m.x(s.from.x), m.y(s.from.y), m.x(s.to.x), m.y(s.to.y))) return false;
-    }
-    if (open) end();
-    return true;
 }
 
 void drawStrokes(cairo_t* cr, const PageMapping& m, const HpglPlot& d) {
@@ -168,29 +84,6 @@ void drawStrokes(cairo_t* cr, const PageMapping& m, const HpglPlot& d) {
             return true;
         },
         [&] { cairo_stroke(cr); });
-}
-
-// The strokes as drawStrokes draws them, written as the page's operators.
-// False when a run or a point is one that cairo would write otherwise.
-bool writeStrokes(PdfPageWithStrokes& page, const PageMapping& m, const HpglPlot& d) {
-    PdfStrokeOperators ops(page.operators());
-    return walkStrokeRuns(
-        m, d,
-        [&](const HpglStroke& s) {
-            const PrintPen& p = printPen(s.pen);
-            double dashes[4];
-            int count = penDashes(s.style, s.patternLength, dashes);
-            return ops.beginRun(p.red, p.green, p.blue, penWidth(p), dashes, count);
-        },
-        [&](double x0, double y0, double x1, double y1) {
-            if (!pdfPathNumberExact(x0) || !pdfPathNumberExact(y0) || !pdfPathNumberExact(x1) ||
-                !pdfPathNumberExact(y1))
-                return false;
-            ops.stroke(x0, y0, x1, y1);
-            if (page.operators().size() >= (1u << 16)) page.flush();
-            return true;
-        },
-        [&] { ops.endRun(); });
 }
 
 void drawArcs(cairo_t* cr, const PageMapping& m, const HpglPlot& d) {
@@ -232,7 +125,7 @@ std::string labelCharacter(std::string_view text, std::size_t& i) {
 // anew (where it places one of the same kind relative to the one before), so
 // the page put together places every character exactly where one page would.
 void drawLabels(cairo_t* cr, const PageMapping& m, const HpglPlot& d, cairo_font_face_t* face,
-                long labelsPerPage = 0) {
+                long labelsPerPage) {
     cairo_set_font_face(cr, face);
     const double capRatio = capitalRatio(cr);
 
@@ -286,6 +179,8 @@ void drawLabels(cairo_t* cr, const PageMapping& m, const HpglPlot& d, cairo_font
         cairo_restore(cr);
     }
 }
+
+namespace {
 
 std::string xmlNumber(double v) {
     char buffer[32];
@@ -342,61 +237,9 @@ std::string svgLabels(cairo_t* cr, const PageMapping& m, const HpglPlot& d, cair
 
 }  // namespace
 
-const PrintPen& printPen(int pen) {
-    int index = pen >= 1 ? (pen - 1) % 8 : 0;
-    return kPens[static_cast<std::size_t>(index)];
-}
-
-PdfPage pageOf(const HpglPlot& d) {
-    PdfPage page;
-    if (d.haveFrame) {
-        // The frame, and on each side where the drawing goes beyond it, the
-        // drawing and a margin.
-        page.box = d.frame;
-        if (!d.extents.empty) {
-            constexpr float kMargin = 5 * kPlotterUnitsPerMm;
-            if (d.extents.low.x < d.frame.low.x) page.box.low.x = d.extents.low.x - kMargin;
-            if (d.extents.low.y < d.frame.low.y) page.box.low.y = d.extents.low.y - kMargin;
-            if (d.extents.high.x > d.frame.high.x) page.box.high.x = d.extents.high.x + kMargin;
-            if (d.extents.high.y > d.frame.high.y) page.box.high.y = d.extents.high.y + kMargin;
-        }
-        page.grownBeyondFrame = !(page.box.low.x == d.frame.low.x && page.box.low.y == d.frame.low.y &&
-                                  page.box.high.x == d.frame.high.x && page.box.high.y == d.frame.high.y);
-    } else {
-        page.box = d.extents;
-    }
-    // Nothing to measure: a page of 10 cm square.
-    if (page.box.empty) page.box.add(0, 0);
-    if (page.box.high.x - page.box.low.x < 1) page.box.add(page.box.low.x + 4000, page.box.low.y);
-    if (page.box.high.y - page.box.low.y < 1) page.box.add(page.box.low.x, page.box.low.y + 4000);
-    return page;
-}
-
 void releaseRendererResources() {
     cairo_debug_reset_static_data();
     FcFini();
-}
-
-PageFormat pageFormatOf(std::string_view path) {
-    auto endsWith = [&](std::string_view e) {
-        if (path.size() < e.size()) return false;
-        for (std::size_t i = 0; i < e.size(); ++i) {
-            char c = path[path.size() - e.size() + i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != e[i]) return false;
-        }
-        return true;
-    };
-    if (endsWith(".svg")) return PageFormat::Svg;
-    if (endsWith(".png")) return PageFormat::Png;
-    return PageFormat::Pdf;
-}
-
-void pngSize(const PdfPage& page, double dpi, long& width, long& height) {
-    double w = (static_cast<double>(page.box.high.x) - page.box.low.x) / kPlotterUnitsPerMm / 25.4 * dpi;
-    double h = (static_cast<double>(page.box.high.y) - page.box.low.y) / kPlotterUnitsPerMm / 25.4 * dpi;
-    width = std::max(1L, std::lround(w));
-    height = std::max(1L, std::lround(h));
 }
 
 namespace {
@@ -406,24 +249,14 @@ constexpr double kMaxPngPixels = 256.0 * 1024 * 1024;
 
 }  // namespace
 
-namespace {
-
-// cairo keeps everything drawn on a page until the page is finished: when the
-// strokes are set in afterwards, the labels are given to it this many at a
-// time, one page each, and the pages are put together into one.
-constexpr long kLabelsPerCairoPage = 1000;
-
-// The page drawn by cairo: the paper, the strokes (unless they are left out
-// to be set in afterwards), the arcs and the labels.
-PdfResult drawWithCairo(const HpglPlot& plot, const std::string& title, PageFormat format, double dpi,
-                        HpglProgram* drawnFrom, bool withStrokes) {
-    PdfResult result;
-    PdfPage page = pageOf(plot);
+PageResult drawWithCairo(const HpglPlot& plot, const std::string& title, PageFormat format, double dpi,
+                         HpglProgram* drawnFrom, bool withStrokes, std::string& bytes) {
+    PageResult result;
+    PlotPage page = pageOf(plot);
     PageMapping m{page.box};
     double width = (static_cast<double>(page.box.high.x) - page.box.low.x) * kPointsPerUnit;
     double height = (static_cast<double>(page.box.high.y) - page.box.low.y) * kPointsPerUnit;
 
-    std::string bytes;
     cairo_surface_t* surface = nullptr;
     if (format == PageFormat::Pdf) {
         surface = cairo_pdf_surface_create_for_stream(appendToString, &bytes, width, height);
@@ -489,35 +322,8 @@ PdfResult drawWithCairo(const HpglPlot& plot, const std::string& title, PageForm
         }
         bytes.insert(end, svgText);
     }
-    result.bytes = std::move(bytes);
     result.ok = true;
     return result;
-}
-
-}  // namespace
-
-PdfResult renderPage(const HpglPlot& plot, const std::string& title, PageFormat format, double dpi,
-                     HpglProgram* drawnFrom, bool strokesByCairo) {
-    if (format == PageFormat::Pdf && plot.strokes > 0 && !strokesByCairo) {
-        // cairo draws the rest of the page; the strokes are written into it
-        // as they are read (see pdf_strokes.h).
-        PdfResult page = drawWithCairo(plot, title, format, dpi, nullptr, false);
-        if (!page.ok) return page;
-        PdfPageWithStrokes withStrokes;
-        std::string why;
-        if (withStrokes.open(std::move(page.bytes), why) && writeStrokes(withStrokes, PageMapping{pageOf(plot).box}, plot)) {
-            std::string bytes = withStrokes.finish(why);
-            if (!bytes.empty()) {
-                if (drawnFrom) *drawnFrom = HpglProgram{};
-                page.bytes = std::move(bytes);
-                page.strokesSetIn = true;
-                return page;
-            }
-        }
-        // A page cairo laid out otherwise, or strokes it would write
-        // otherwise: cairo draws them itself.
-    }
-    return drawWithCairo(plot, title, format, dpi, drawnFrom, true);
 }
 
 }  // namespace tavik

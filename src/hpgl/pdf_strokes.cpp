@@ -1,4 +1,4 @@
-#include "pdf_strokes.h"
+#include "hpgl/pdf_strokes.h"
 
 #include <zlib.h>
 
