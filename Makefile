@@ -11,7 +11,7 @@ PACKAGES = cmake make g++ pkg-config libgtest-dev libpng-dev tmux hp2xx clang \
            libclang-rt-14-dev python3 python3-ezdxf libcairo2-dev libfontconfig-dev \
            fonts-ipafont-gothic poppler-utils cups-client valgrind librsvg2-bin \
            dpkg-dev lintian mandoc man-db bash-completion gzip libsixel-bin \
-           locales libc-l10n x11-utils libreoffice-calc-nogui qpdf zlib1g-dev
+           locales libc-l10n x11-utils libreoffice-calc-nogui qpdf libqpdf-dev zlib1g-dev
 
 .PHONY: all deps build demo test test-release test-asan test-fuzz fuzz-build bench install package fuzz clean
 

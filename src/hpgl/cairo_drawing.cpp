@@ -279,8 +279,12 @@ PageResult drawWithCairo(const HpglPlot& plot, const std::string& title, PageFor
     if (format == PageFormat::Png) cairo_scale(cr, dpi / 72.0, dpi / 72.0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
+    // The paper (a PDF page whose strokes are drawn apart has its paper under
+    // them).
+    if (withStrokes || format != PageFormat::Pdf) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+    }
 
     if (withStrokes) drawStrokes(cr, m, plot);
     drawArcs(cr, m, plot);

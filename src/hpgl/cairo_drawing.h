@@ -55,8 +55,8 @@ std::string labelCharacter(std::string_view text, std::size_t& i);
 void drawLabels(cairo_t* cr, const PageMapping& m, const HpglPlot& d, cairo_font_face_t* face,
                 long labelsPerPage = 0);
 
-// The page drawn by cairo into `bytes`: the paper, the strokes (unless
-// `withStrokes` is off), the arcs and the labels. With `drawnFrom`, the
+// The page drawn by cairo into `bytes`: the paper and the strokes (a PDF's
+// both left out when `withStrokes` is off), the arcs and the labels. With `drawnFrom`, the
 // program is emptied once everything is drawn.
 PageResult drawWithCairo(const HpglPlot& plot, const std::string& title, PageFormat format, double dpi,
                          HpglProgram* drawnFrom, bool withStrokes, std::string& bytes);

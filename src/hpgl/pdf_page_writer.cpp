@@ -6,60 +6,77 @@
 namespace tavik {
 namespace {
 
-// The strokes as drawStrokes draws them, written as the page's operators.
-// False when a run or a point is one that cairo would write otherwise.
-bool writeStrokes(PdfPageWithStrokes& page, const PageMapping& m, const HpglPlot& d) {
-    PdfStrokeOperators ops(page.operators());
+// The paper and the strokes as drawStrokes draws them, written as a content
+// stream. False with the reason when a run or a point is one that cairo
+// would draw otherwise.
+bool writeStrokes(PdfStrokeStream& stream, const PlotPage& page, const HpglPlot& d, std::string& why) {
+    stream.begin(page.widthPoints(), page.heightPoints());
+    PdfStrokeOperators ops(stream.operators());
     return walkStrokeRuns(
-        m, d,
+        PageMapping{page.box}, d,
         [&](const HpglStroke& s) {
             const PrintPen& p = printPen(s.pen);
             double dashes[4];
             int count = penDashes(s.style, s.patternLength, dashes);
-            return ops.beginRun(p.red, p.green, p.blue, penWidth(p), dashes, count);
+            if (ops.beginRun(p.red, p.green, p.blue, penWidth(p), dashes, count)) return true;
+            why = "a line pattern too fine to be written as it is drawn";
+            return false;
         },
         [&](double x0, double y0, double x1, double y1) {
             if (!pdfPathNumberExact(x0) || !pdfPathNumberExact(y0) || !pdfPathNumberExact(x1) ||
-                !pdfPathNumberExact(y1))
+                !pdfPathNumberExact(y1)) {
+                why = "a point too far from the page to be written as it is drawn";
                 return false;
+            }
             ops.stroke(x0, y0, x1, y1);
-            if (page.operators().size() >= (1u << 16)) page.flush();
+            if (stream.operators().size() >= (1u << 16)) stream.flush();
             return true;
         },
         [&] { ops.endRun(); });
+}
+
+PageResult failedWriting(PageResult page, const std::string& why) {
+    page.ok = false;
+    page.error = why.empty() ? "cannot write the page" : why;
+    return page;
 }
 
 }  // namespace
 
 PageResult writePdfPage(const HpglPlot& plot, const std::string& title, const PageSink& out, HpglProgram* drawnFrom,
                         bool strokesByCairo) {
-    std::string bytes;
-    PageResult page;
+    std::string because;
     if (plot.strokes > 0 && !strokesByCairo) {
-        // cairo draws the rest of the page; the strokes are written into it
-        // as they are read (see pdf_strokes.h).
-        page = drawWithCairo(plot, title, PageFormat::Pdf, 72, nullptr, false, bytes);
-        if (!page.ok) return page;
-        PdfPageWithStrokes withStrokes;
-        std::string why;
-        if (withStrokes.open(std::move(bytes), why) && writeStrokes(withStrokes, PageMapping{pageOf(plot).box}, plot)) {
-            bytes = withStrokes.finish(why);
-            if (!bytes.empty()) {
+        // The strokes first, compressed as they are read; then cairo draws
+        // the arcs and labels (without the paper, which is under the
+        // strokes); the two are put together into one page.
+        PdfStrokeStream stream;
+        std::string strokes;
+        if (!writeStrokes(stream, pageOf(plot), plot, because)) {
+        } else if (!stream.finish(strokes)) {
+            because = "cannot compress the strokes";
+        } else {
+            std::string bytes;
+            PageResult page = drawWithCairo(plot, title, PageFormat::Pdf, 72, nullptr, false, bytes);
+            if (!page.ok) return page;
+            bool untouched = true;
+            std::string why;
+            // Once cairo's page is read, the plot is not walked again.
+            auto release = [&] {
                 if (drawnFrom) *drawnFrom = HpglProgram{};
+            };
+            if (writePageWithStrokes(bytes, strokes, out, why, untouched, release)) {
                 page.strokesSetIn = true;
+                return page;
             }
+            if (!untouched) return failedWriting(page, why);
+            because = why;
         }
-        // A page cairo laid out otherwise, or strokes it would write
-        // otherwise: cairo draws them itself.
     }
-    if (!page.strokesSetIn) {
-        bytes.clear();
-        page = drawWithCairo(plot, title, PageFormat::Pdf, 72, drawnFrom, true, bytes);
-    }
-    if (page.ok && !out(bytes)) {
-        page.ok = false;
-        page.error = "cannot write the page";
-    }
+    std::string bytes;
+    PageResult page = drawWithCairo(plot, title, PageFormat::Pdf, 72, drawnFrom, true, bytes);
+    if (!because.empty()) page.strokesByCairoBecause = because + ": cairo draws the strokes (this takes more memory and time)";
+    if (page.ok && !out(bytes)) return failedWriting(page, "");
     return page;
 }
 

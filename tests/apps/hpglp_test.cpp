@@ -292,6 +292,19 @@ TEST_F(Hpglp, PrintedWithAFileAsWell) {
     EXPECT_FALSE(fs::exists(dir / "small.pdf"));
 }
 
+TEST_F(Hpglp, AFallbackToCairosStrokesSaysWhyInOneLine) {
+    // A dash pattern a hundredth of a millimetre long, which cairo draws
+    // otherwise than it is written: cairo draws the strokes, and a line says
+    // so; the page is written all the same, and qpdf finds it sound.
+    std::ofstream(dir / "fine.hpl") << "IN;IW 0,0,4000,3000;PA;LT -3,0.0001;PU 0,0;PD 4000,2000;\r\n";
+    ASSERT_EQ(hpglp("fine.hpl"), 0) << output;
+    EXPECT_EQ(output,
+              "hpglp: a line pattern too fine to be written as it is drawn: cairo draws the strokes (this takes more "
+              "memory and time)\nhpglp: wrote fine.pdf\n");
+    std::string check;
+    EXPECT_EQ(run("qpdf --check " + shellQuoted(dir / "fine.pdf") + " 2>&1", check), 0) << check;
+}
+
 TEST_F(Hpglp, FailuresSayWhy) {
     // (Help and bad arguments: converter_args_test.cpp.)
     EXPECT_EQ(hpglp("missing.hpl"), 1);
