@@ -57,7 +57,7 @@ PageResult writePdfPage(const HpglPlot& plot, const std::string& title, const Pa
             because = "cannot compress the strokes";
         } else {
             std::string bytes;
-            PageResult page = drawWithCairo(plot, title, PageFormat::Pdf, 72, nullptr, false, bytes);
+            PageResult page = drawPdfWithCairo(plot, title, nullptr, false, bytes);
             if (!page.ok) return page;
             bool untouched = true;
             std::string why;
@@ -74,7 +74,7 @@ PageResult writePdfPage(const HpglPlot& plot, const std::string& title, const Pa
         }
     }
     std::string bytes;
-    PageResult page = drawWithCairo(plot, title, PageFormat::Pdf, 72, drawnFrom, true, bytes);
+    PageResult page = drawPdfWithCairo(plot, title, drawnFrom, true, bytes);
     if (!because.empty()) page.strokesByCairoBecause = because + ": cairo draws the strokes (this takes more memory and time)";
     if (page.ok && !out(bytes)) return failedWriting(page, "");
     return page;

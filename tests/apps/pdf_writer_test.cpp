@@ -314,7 +314,7 @@ void cairoPartsOf(const HpglPlot& plot, std::string& cairoPdf, std::string& stro
         },
         [&] { ops.endRun(); });
     ASSERT_TRUE(stream.finish(strokes));
-    PageResult drawn = drawWithCairo(plot, "busy", PageFormat::Pdf, 72, nullptr, false, cairoPdf);
+    PageResult drawn = drawPdfWithCairo(plot, "busy", nullptr, false, cairoPdf);
     ASSERT_TRUE(drawn.ok) << drawn.error;
 }
 
