@@ -194,17 +194,28 @@ int main(int argc, char** argv) {
         finishPage(page);
         if (!page.ok) return failure(input + ": " + (spool.failed ? "cannot write the temporary file " + spool.path : page.error));
         if (!closeTemporary(spool, error)) return failure(error);
-        if (!tavik::sendToPrinter(printerName, title, spool.path, error)) {
+        const tavik::PlotPage sheet = tavik::pageOf(drawing);
+        const tavik::PaperSize paper =
+            tavik::paperFor(sheet.widthPoints() / 72 * 25.4, sheet.heightPoints() / 72 * 25.4);
+        tavik::PrintNotes notes;
+        if (!tavik::sendToPrinter(printerName, title, spool.path, paper, notes, error)) {
             // The page is not lost: it is kept as a PDF file.
             std::string keptError;
             if (keepCopy(spool.path, pdfPath, keptError)) return failure(error + "; wrote " + pdfPath + " instead");
             return failure(error);
         }
+        if (notes.paperMissing)
+            say("the printer " + printerName + " has no " + paper.shown + " paper: it prints the page on a paper it has");
+        // A stopped queue keeps the job until the printer is started again.
+        const std::string sent = notes.stopped ? "sent " + input + " to the printer " + printerName +
+                                                     ", which is stopped: the job waits in its queue until the "
+                                                     "printer is started again (cupsenable " + printerName + ")"
+                                               : "sent " + input + " to the printer " + printerName;
         if (outArg) {
             if (!keepCopy(spool.path, pdfPath, error)) return failure(error);
-            say("sent " + input + " to the printer " + printerName + " and wrote " + pdfPath + grown);
+            say(sent + " and wrote " + pdfPath + grown);
         } else {
-            say("sent " + input + " to the printer " + printerName + grown);
+            say(sent + grown);
         }
         return 0;
     }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -95,8 +97,78 @@ std::string defaultPrinter() {
     return defaultDestinationIn(out);
 }
 
-bool sendToPrinter(const std::string& printer, const std::string& title, const std::string& file, std::string& error) {
-    ProcessResult r = runProcess({"lp", "-d", printer, "-t", title, file});
+PaperSize paperFor(double widthMm, double heightMm) {
+    struct Sheet {
+        const char* name;  // as shown and in a PPD
+        const char* pwg;
+        int shortMm, longMm;
+        const char* otherPpdName;
+    };
+    static const Sheet kSheets[] = {
+        {"A0", "iso_a0", 841, 1189, nullptr},  {"A1", "iso_a1", 594, 841, nullptr},
+        {"A2", "iso_a2", 420, 594, nullptr},   {"A3", "iso_a3", 297, 420, nullptr},
+        {"A4", "iso_a4", 210, 297, nullptr},   {"B1", "jis_b1", 728, 1030, "JISB1"},
+        {"B2", "jis_b2", 515, 728, "JISB2"},   {"B3", "jis_b3", 364, 515, "JISB3"},
+        {"B4", "jis_b4", 257, 364, "JISB4"},
+    };
+    const double shortSide = std::min(widthMm, heightMm), longSide = std::max(widthMm, heightMm);
+    PaperSize paper;
+    for (const Sheet& s : kSheets) {
+        if (std::fabs(shortSide - s.shortMm) <= 1 && std::fabs(longSide - s.longMm) <= 1) {
+            const std::string size = std::to_string(s.shortMm) + "x" + std::to_string(s.longMm) + "mm";
+            paper.media = std::string(s.pwg) + "_" + size;
+            paper.shown = std::string(s.name) + " (" + std::to_string(s.shortMm) + " x " + std::to_string(s.longMm) + " mm)";
+            paper.ppdNames = {s.name};
+            if (s.otherPpdName) paper.ppdNames.emplace_back(s.otherPpdName);
+            return paper;
+        }
+    }
+    // A custom sheet as the page lies: CUPS turns it as the printer needs.
+    const long w = std::max(1L, std::lround(widthMm)), h = std::max(1L, std::lround(heightMm));
+    paper.media = "Custom." + std::to_string(w) + "x" + std::to_string(h) + "mm";
+    paper.shown = std::to_string(w) + " x " + std::to_string(h) + " mm";
+    paper.ppdNames = {"Custom.WIDTHxHEIGHT"};
+    return paper;
+}
+
+bool paperListed(std::string_view out, const PaperSize& paper) {
+    std::size_t at = 0;
+    while (at < out.size()) {
+        std::size_t end = out.find('\n', at);
+        if (end == std::string_view::npos) end = out.size();
+        std::string_view line = out.substr(at, end - at);
+        at = end + 1;
+        if (!line.starts_with("PageSize/")) continue;
+        std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) return true;
+        std::string_view sizes = line.substr(colon + 1);
+        for (std::size_t i = 0; i < sizes.size();) {
+            std::size_t j = sizes.find(' ', i);
+            if (j == std::string_view::npos) j = sizes.size();
+            std::string_view name = sizes.substr(i, j - i);
+            if (name.starts_with("*")) name.remove_prefix(1);
+            for (const std::string& n : paper.ppdNames)
+                if (!name.empty() && name == n) return true;
+            i = j + 1;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool printerStoppedIn(std::string_view out, std::string_view printer) {
+    const std::string line = "printer " + std::string(printer) + " disabled";
+    std::size_t at = out.find(line);
+    return at != std::string_view::npos && (at == 0 || out[at - 1] == '\n');
+}
+
+bool sendToPrinter(const std::string& printer, const std::string& title, const std::string& file,
+                   const PaperSize& paper, PrintNotes& notes, std::string& error) {
+    std::string out;
+    if (captureOutput({"lpoptions", "-p", printer, "-l"}, out)) notes.paperMissing = !paperListed(out, paper);
+    out.clear();
+    if (captureOutput({"lpstat", "-p", printer}, out)) notes.stopped = printerStoppedIn(out, printer);
+    ProcessResult r = runProcess({"lp", "-d", printer, "-t", title, "-o", "media=" + paper.media, file});
     if (r.succeeded) return true;
     error = r.message;
     if (r.started && r.exitStatus > 0) error += " (exit status" + generalNumber(static_cast<double>(r.exitStatus)) + ")";

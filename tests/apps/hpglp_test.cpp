@@ -191,7 +191,9 @@ TEST_F(Hpglp, ThePrinterWithStandInsForLpstatAndLp) {
     EXPECT_EQ(output, "hpglp: sent small.hpl to the printer office\n");
     EXPECT_FALSE(fs::exists(dir / "small.pdf"));
     std::string args = readFile(dir / "stub" / "lp-args");
-    const std::string expected = "-d\noffice\n-t\nsmall.hpl\n" + (dir / "stub").string() + "/hpglp-";
+    // The page's own paper: the frame of 250 x 180 mm is no standard sheet.
+    const std::string expected =
+        "-d\noffice\n-t\nsmall.hpl\n-o\nmedia=Custom.250x180mm\n" + (dir / "stub").string() + "/hpglp-";
     EXPECT_EQ(args.rfind(expected, 0), 0u) << args;
     EXPECT_EQ(readFile(dir / "stub" / "printed.pdf").rfind("%PDF-", 0), 0u);
     // The spooled file is removed once lp has taken it.
