@@ -126,6 +126,10 @@ TEST_F(Hpglp, TheSamplePlotAsAPdfWithoutAPrinter) {
     EXPECT_TRUE(fs::exists(dir / "SAMPLE.hpl"));
     const fs::path pdf = dir / "SAMPLE.pdf";
     EXPECT_EQ(readFile(pdf).rfind("%PDF-", 0), 0u);
+    // A sound file as qpdf reads it, strokes set in by hpglp.
+    std::string check;
+    EXPECT_EQ(run("qpdf --check " + shellQuoted(pdf) + " 2>&1", check), 0) << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
 
     // The labels are text: the title and a manhole label.
     // (The ideographic space comes out as a word gap.)
