@@ -2,6 +2,7 @@
 // is the image drawn whole, an SVG written as the plot is read looks as the
 // one cairo drew, an image wider than cairo's surfaces is drawn, and hpglp
 // keeps under 64 MB on a plot of two million instructions in every format.
+#include <cairo-ft.h>
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -48,7 +49,6 @@ TEST(PageBounds, APngInBandsAndTilesIsTheImageDrawnWhole) {
     // 97 columns, so that every edge of them crosses the drawing.
     ASSERT_TRUE(writePngPage(plot, 100, intoWhole, nullptr, PngBands{1L << 40, 32767}).ok);
     ASSERT_TRUE(writePngPage(plot, 100, intoBanded, nullptr, PngBands{1181L * 4 * 7, 97}).ok);
-    releaseRendererResources();
     // Where the edges of bands and tiles fall, anti-aliasing may differ by a
     // step; anything more on more than a thousandth of the pixels is a fault.
     EXPECT_EQ(test::compareRenderFiles(write(dir.root, "whole.png", whole), write(dir.root, "banded.png", banded),
@@ -58,6 +58,31 @@ TEST(PageBounds, APngInBandsAndTilesIsTheImageDrawnWhole) {
     ASSERT_TRUE(test::readPng((dir / "banded.png").string(), png));
     EXPECT_EQ(png.width, 1181);
     EXPECT_EQ(png.height, 787);
+
+    // And the image as it was made before: one cairo image of the page, each
+    // run of a pen one path, written by cairo.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1181, 787);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, 100 / 72.0, 100 / 72.0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    const PageMapping m{pageOf(plot).box};
+    drawStrokes(cr, m, plot);
+    drawArcs(cr, m, plot);
+    {
+        LabelFont font;
+        ASSERT_TRUE(findFont(font));
+        cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(font.pattern);
+        drawLabels(cr, m, plot, face);
+        cairo_font_face_destroy(face);
+    }
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, (dir / "before.png").c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+    releaseRendererResources();
+    EXPECT_EQ(test::compareRenderFiles((dir / "before.png").string(), (dir / "banded.png").string(), {24, 0.001}), "");
 }
 
 TEST(PageBounds, AnImageWiderThanCairosSurfacesIsDrawn) {
