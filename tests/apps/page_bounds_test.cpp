@@ -171,6 +171,10 @@ long peakKilobytes(const std::string& dir, const std::string& plot, const std::s
 }
 
 TEST(PageBounds, TwoMillionInstructionsInUnder64MegabytesInEveryFormat) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "built with AddressSanitizer, whose shadow memory is part of every peak: the release build "
+                    "measures the memory";
+#endif
     // 500,000 pen-up and pen-down pairs of one pen: one run of strokes.
     e2e::Scratch dir("two-million");
     {
