@@ -10,9 +10,10 @@ FUZZ_SECONDS ?= 60
 # Debian packages the build, the tests and the tools need.
 PACKAGES = cmake make g++ pkg-config libgtest-dev libpng-dev tmux hp2xx clang \
            libclang-rt-14-dev python3 python3-ezdxf libcairo2-dev libfontconfig-dev \
-           fonts-ipafont-gothic poppler-utils cups-client valgrind librsvg2-bin \
+           fonts-ipafont-gothic poppler-utils cups-client cups cups-bsd printer-driver-cups-pdf \
+           valgrind librsvg2-bin \
            dpkg-dev lintian mandoc man-db bash-completion gzip libsixel-bin \
-           locales libc-l10n x11-utils libreoffice-calc-nogui qpdf zlib1g-dev \
+           locales libc-l10n x11-utils libreoffice-calc-nogui qpdf libqpdf-dev zlib1g-dev \
            librecad xvfb xauth xterm xdotool imagemagick strace \
            libxml2-dev libxml2-utils
 

@@ -19,7 +19,7 @@
 #include "bench_support.h"
 #include "console/console.h"
 #include "console/format_patterns.h"
-#include "hpgl/converter.h"
+#include "hpgl/jwc_conversion.h"
 #include "platform/files.h"
 #include "platform/headless_console.h"
 #include "platform/process.h"

@@ -8,10 +8,14 @@
 #include <string_view>
 
 #include "common/command_args.h"
+#include "hpgl/cairo_drawing.h"
+#include "hpgl/page_printer.h"
+#include "hpgl/pdf_page_writer.h"
 #include "hpgl/plot_entities.h"
-#include "renderer.h"
+#include "hpgl/png_page_writer.h"
+#include "hpgl/svg_page_writer.h"
 #include "platform/files.h"
-#include "printer.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -24,9 +28,10 @@ void printUsage(std::FILE* to) {
                  "colours, labels as text in a Japanese font (IPA Gothic or Noto Sans CJK JP,\n"
                  "found through fontconfig).\n"
                  "\n"
-                 "  -printer=1   send it to the default CUPS printer (`lpstat -d`) with `lp`;\n"
-                 "               without a default printer FILE.pdf is written beside the\n"
-                 "               input instead, and a line says so\n"
+                 "  -printer=1   send it to the default CUPS printer (`lpstat -d`) with `lp`,\n"
+                 "               on paper of the page's size (`-o media=`); without a default\n"
+                 "               printer FILE.pdf is written beside the input instead, and a\n"
+                 "               line says so\n"
                  "  -printer=0   no printer: write the PDF (the default)\n"
                  "  -o FILE      write the page there (also when it is printed); the extension\n"
                  "               decides: .svg an SVG drawing, .png an image, anything else PDF\n"
@@ -51,35 +56,58 @@ void say(const std::string& line) {
 // The PDF in a temporary file for lp, removed again when it is spooled.
 struct TemporaryFile {
     std::string path;
+    int fd = -1;
+    bool failed = false;
     ~TemporaryFile() {
+        if (fd >= 0) ::close(fd);
         if (!path.empty()) ::unlink(path.c_str());
     }
 };
 
-bool writeTemporary(const std::string& bytes, TemporaryFile& t, std::string& error) {
+bool openTemporary(TemporaryFile& t, std::string& error) {
     const char* dir = std::getenv("TMPDIR");
     std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/hpglp-XXXXXX.pdf";
-    int fd = ::mkstemps(pattern.data(), 4);
-    if (fd < 0) {
+    t.fd = ::mkstemps(pattern.data(), 4);
+    if (t.fd < 0) {
         error = "cannot create a temporary file in " + std::string(dir && *dir ? dir : "/tmp");
         return false;
     }
     t.path = pattern;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            error = "cannot write the temporary file " + t.path;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        error = "cannot write the temporary file " + t.path;
-        return false;
-    }
     return true;
+}
+
+bool writeTemporary(TemporaryFile& t, std::string_view bytes) {
+    while (!t.failed && !bytes.empty()) {
+        ssize_t n = ::write(t.fd, bytes.data(), bytes.size());
+        if (n <= 0) t.failed = true;
+        else bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return !t.failed;
+}
+
+bool closeTemporary(TemporaryFile& t, std::string& error) {
+    bool ok = !t.failed && ::close(t.fd) == 0;
+    t.fd = -1;
+    if (!ok) error = "cannot write the temporary file " + t.path;
+    return ok;
+}
+
+// The page in the format asked for, written to `out` as it is drawn.
+tavik::PageResult writePage(tavik::PageFormat format, const tavik::HpglPlot& drawing, const std::string& title,
+                            double dpi, const tavik::PageSink& out, tavik::HpglProgram& program) {
+    switch (format) {
+        case tavik::PageFormat::Svg: return tavik::writeSvgPage(drawing, out, &program);
+        case tavik::PageFormat::Png: return tavik::writePngPage(drawing, dpi, out, &program);
+        case tavik::PageFormat::Pdf: break;
+    }
+    return tavik::writePdfPage(drawing, title, out, &program);
+}
+
+// Copies the spooled page to `path` (replaced only by a complete file).
+bool keepCopy(const std::string& from, const std::string& path, std::string& error) {
+    std::string bytes;
+    if (!tavik::readWholeFile(from, bytes, error)) return false;
+    return tavik::replaceRebuiltFile(path, bytes, error);
 }
 
 }  // namespace
@@ -147,37 +175,62 @@ int main(int argc, char** argv) {
     if (!tavik::readHpglFile(input, true, program, error)) return failure(error);
     const tavik::HpglPlot drawing = tavik::measureHpglPlot(program);
     std::string title = tavik::shownOnTerminal(tavik::namePart(input));
-    tavik::PdfResult pdf = tavik::renderPage(drawing, title, format, dpi, &program);
-    tavik::releaseRendererResources();
-    if (!pdf.ok) return failure(input + ": " + pdf.error);
-    if (drawing.labels > 0 && !pdf.fontHasKanji)
-        std::fprintf(stderr, "hpglp: no Japanese font found through fontconfig: Kanji labels may not show\n");
-
-    // A drawing larger than its frame is not cut off: the page grows.
     const std::string grown = tavik::pageOf(drawing).grownBeyondFrame ? " (the page is larger than the frame: the drawing goes beyond it)" : "";
     std::string pdfPath = tavik::pathForWriting(outArg ? outPath : tavik::withExtension(input, ".pdf"));
-    if (printer == 1) {
-        std::string name = tavik::defaultPrinter();
-        if (!name.empty()) {
-            TemporaryFile spool;
-            if (!writeTemporary(pdf.bytes, spool, error)) return failure(error);
-            if (!tavik::sendToPrinter(name, title, spool.path, error)) {
-                // The page is not lost: it is kept as a PDF file.
-                std::string kept;
-                if (tavik::replaceRebuiltFile(pdfPath, pdf.bytes, kept))
-                    return failure(error + "; wrote " + pdfPath + " instead");
-                return failure(error);
-            }
-            if (outArg) {
-                if (!tavik::replaceRebuiltFile(pdfPath, pdf.bytes, error)) return failure(error);
-                say("sent " + input + " to the printer " + name + " and wrote " + pdfPath + grown);
-            } else {
-                say("sent " + input + " to the printer " + name + grown);
-            }
-            return 0;
+    const std::string printerName = printer == 1 ? tavik::defaultPrinter() : std::string();
+
+    auto finishPage = [&](const tavik::PageResult& page) {
+        tavik::releaseRendererResources();
+        if (page.ok && drawing.labels > 0 && !page.fontHasKanji)
+            std::fprintf(stderr, "hpglp: no Japanese font found through fontconfig: Kanji labels may not show\n");
+        if (page.ok && !page.strokesByCairoBecause.empty())
+            std::fprintf(stderr, "hpglp: %s\n", tavik::shownOnTerminal(page.strokesByCairoBecause).c_str());
+    };
+
+    if (!printerName.empty()) {
+        TemporaryFile spool;
+        if (!openTemporary(spool, error)) return failure(error);
+        tavik::PageResult page = writePage(format, drawing, title, dpi,
+                                           [&](std::string_view b) { return writeTemporary(spool, b); }, program);
+        finishPage(page);
+        if (!page.ok) return failure(input + ": " + (spool.failed ? "cannot write the temporary file " + spool.path : page.error));
+        if (!closeTemporary(spool, error)) return failure(error);
+        const tavik::PlotPage sheet = tavik::pageOf(drawing);
+        const tavik::PaperSize paper =
+            tavik::paperFor(sheet.widthPoints() / 72 * 25.4, sheet.heightPoints() / 72 * 25.4);
+        tavik::PrintNotes notes;
+        if (!tavik::sendToPrinter(printerName, title, spool.path, paper, notes, error)) {
+            // The page is not lost: it is kept as a PDF file.
+            std::string keptError;
+            if (keepCopy(spool.path, pdfPath, keptError)) return failure(error + "; wrote " + pdfPath + " instead");
+            return failure(error);
         }
+        if (notes.paperMissing)
+            say("the printer " + printerName + " has no " + paper.shown + " paper: it prints the page on a paper it has");
+        // A stopped queue keeps the job until the printer is started again.
+        const std::string sent = notes.stopped ? "sent " + input + " to the printer " + printerName +
+                                                     ", which is stopped: the job waits in its queue until the "
+                                                     "printer is started again (cupsenable " + printerName + ")"
+                                               : "sent " + input + " to the printer " + printerName;
+        if (outArg) {
+            if (!keepCopy(spool.path, pdfPath, error)) return failure(error);
+            say(sent + " and wrote " + pdfPath + grown);
+        } else {
+            say(sent + grown);
+        }
+        return 0;
     }
-    if (!tavik::replaceRebuiltFile(pdfPath, pdf.bytes, error)) return failure(error);
+    tavik::OutputFile output;
+    if (!tavik::openOutputFile(pdfPath, output, error)) return failure(error);
+    tavik::PageResult page = writePage(format, drawing, title, dpi,
+                                       [&](std::string_view b) { return tavik::writeOutputFile(output, b); }, program);
+    finishPage(page);
+    if (!page.ok) {
+        std::string why = output.failed ? output.error : page.error;
+        tavik::abandonOutputFile(output);
+        return failure(output.failed ? why : input + ": " + why);
+    }
+    if (!tavik::commitOutputFile(output, error)) return failure(error);
     say(std::string(printer == 1 ? "no default printer: " : "") + "wrote " + pdfPath + grown);
     return 0;
 }

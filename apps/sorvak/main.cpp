@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "common/command_args.h"
-#include "hpgl/converter.h"
+#include "hpgl/jwc_conversion.h"
 #include "hpgl/hpgl_reader.h"
 #include "platform/plain_console.h"
 

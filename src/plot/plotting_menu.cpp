@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "console/help_page.h"
 #include "console/format_patterns.h"
-#include "hpgl/converter.h"
+#include "hpgl/jwc_conversion.h"
 #include "plot/hpgl_writer.h"
 #include "plot/paper_frames.h"
 #include "plot/plot_channels.h"

@@ -126,6 +126,10 @@ TEST_F(Hpglp, TheSamplePlotAsAPdfWithoutAPrinter) {
     EXPECT_TRUE(fs::exists(dir / "SAMPLE.hpl"));
     const fs::path pdf = dir / "SAMPLE.pdf";
     EXPECT_EQ(readFile(pdf).rfind("%PDF-", 0), 0u);
+    // A sound file as qpdf reads it, strokes set in by hpglp.
+    std::string check;
+    EXPECT_EQ(run("qpdf --check " + shellQuoted(pdf) + " 2>&1", check), 0) << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
 
     // The labels are text: the title and a manhole label.
     // (The ideographic space comes out as a word gap.)
@@ -191,7 +195,9 @@ TEST_F(Hpglp, ThePrinterWithStandInsForLpstatAndLp) {
     EXPECT_EQ(output, "hpglp: sent small.hpl to the printer office\n");
     EXPECT_FALSE(fs::exists(dir / "small.pdf"));
     std::string args = readFile(dir / "stub" / "lp-args");
-    const std::string expected = "-d\noffice\n-t\nsmall.hpl\n" + (dir / "stub").string() + "/hpglp-";
+    // The page's own paper: the frame of 250 x 180 mm is no standard sheet.
+    const std::string expected =
+        "-d\noffice\n-t\nsmall.hpl\n-o\nmedia=Custom.250x180mm\n" + (dir / "stub").string() + "/hpglp-";
     EXPECT_EQ(args.rfind(expected, 0), 0u) << args;
     EXPECT_EQ(readFile(dir / "stub" / "printed.pdf").rfind("%PDF-", 0), 0u);
     // The spooled file is removed once lp has taken it.
@@ -290,6 +296,19 @@ TEST_F(Hpglp, PrintedWithAFileAsWell) {
     EXPECT_EQ(readFile(dir / "kept.pdf").rfind("%PDF-", 0), 0u);
     EXPECT_EQ(readFile(dir / "stub" / "printed.pdf").rfind("%PDF-", 0), 0u);
     EXPECT_FALSE(fs::exists(dir / "small.pdf"));
+}
+
+TEST_F(Hpglp, AFallbackToCairosStrokesSaysWhyInOneLine) {
+    // A dash pattern a hundredth of a millimetre long, which cairo draws
+    // otherwise than it is written: cairo draws the strokes, and a line says
+    // so; the page is written all the same, and qpdf finds it sound.
+    std::ofstream(dir / "fine.hpl") << "IN;IW 0,0,4000,3000;PA;LT -3,0.0001;PU 0,0;PD 4000,2000;\r\n";
+    ASSERT_EQ(hpglp("fine.hpl"), 0) << output;
+    EXPECT_EQ(output,
+              "hpglp: a line pattern too fine to be written as it is drawn: cairo draws the strokes (this takes more "
+              "memory and time)\nhpglp: wrote fine.pdf\n");
+    std::string check;
+    EXPECT_EQ(run("qpdf --check " + shellQuoted(dir / "fine.pdf") + " 2>&1", check), 0) << check;
 }
 
 TEST_F(Hpglp, FailuresSayWhy) {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "hpgl/converter.h"
+#include "hpgl/jwc_conversion.h"
 #include "platform/headless_console.h"
 
 using namespace tavik;

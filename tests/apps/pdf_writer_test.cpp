@@ -1,10 +1,14 @@
-// hpglp's own stroke operators against cairo's: the same runs of strokes
-// drawn by cairo on a PDF page and written by PdfStrokeOperators must give
-// the same bytes in the page's content stream, or the page would not look
-// the same.
+// The PDF writer's own strokes against cairo's: the same runs of strokes
+// drawn by cairo on a PDF page and written by PdfStrokeOperators into a page
+// of their own must render the same (poppler's renders compared within a
+// tolerance), and the page put together from cairo's labels and our strokes
+// must read and look as the page cairo alone draws, whatever layout cairo
+// gave its file.
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <zlib.h>
 
 #include <cmath>
@@ -14,8 +18,10 @@
 #include <vector>
 
 #include "hpgl/plot_entities.h"
-#include "pdf_strokes.h"
-#include "renderer.h"
+#include "hpgl/pdf_strokes.h"
+#include "apps/page_in_memory.h"
+#include "hpgl/cairo_drawing.h"
+#include "support/render_compare.h"
 #include "support/scratch_dir.h"
 
 namespace tavik {
@@ -32,27 +38,18 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
     return CAIRO_STATUS_SUCCESS;
 }
 
-std::string inflate(const std::string& in) {
-    z_stream z{};
-    inflateInit(&z);
+std::string runOutput(const std::string& command) {
     std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return "cannot run " + command;
     char buffer[65536];
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = static_cast<uInt>(in.size());
-    int status = Z_OK;
-    while (status == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef*>(buffer);
-        z.avail_out = sizeof buffer;
-        status = ::inflate(&z, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - z.avail_out);
-    }
-    inflateEnd(&z);
-    return out;
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    int status = pclose(p);
+    return status == 0 ? out : "failed: " + command + "\n" + out;
 }
 
-// What cairo writes for the runs after the paper: the content stream of its
-// page, from the end of the white paper's "re f" to the page's final "Q".
-std::string cairoStrokes(const std::vector<StrokeRun>& runs) {
+// A page of 3000 x 2000 points drawn by cairo: the white paper and the runs.
+std::string cairoPage(const std::vector<StrokeRun>& runs) {
     std::string pdf;
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &pdf, 3000, 2000);
     cairo_t* cr = cairo_create(surface);
@@ -73,30 +70,64 @@ std::string cairoStrokes(const std::vector<StrokeRun>& runs) {
     cairo_show_page(cr);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    std::size_t start = pdf.find("stream\n");
-    std::size_t end = pdf.find("endstream", start);
-    if (start == std::string::npos || end == std::string::npos) return "no content stream";
-    std::string content = inflate(pdf.substr(start + 7, end - start - 7));
-    std::size_t paper = content.find(" re f\n");
-    std::size_t last = content.rfind("Q\n");
-    if (paper == std::string::npos || last == std::string::npos) return "no paper: " + content;
-    return content.substr(paper + 6, last - paper - 6);
+    return pdf;
 }
 
-std::string ownStrokes(const std::vector<StrokeRun>& runs) {
-    std::string out;
-    PdfStrokeOperators ops(out);
+// The same page with the runs written by PdfStrokeOperators, set under an
+// empty cairo page.
+std::string ownPage(const std::vector<StrokeRun>& runs) {
+    PdfStrokeStream stream;
+    stream.begin(3000, 2000);
+    PdfStrokeOperators ops(stream.operators());
     for (const StrokeRun& r : runs) {
         if (!ops.beginRun(r.red, r.green, r.blue, r.width, r.dashes.data(), static_cast<int>(r.dashes.size())))
             return "refused";
         for (std::size_t i = 0; i + 3 < r.points.size(); i += 4)
             ops.stroke(r.points[i], r.points[i + 1], r.points[i + 2], r.points[i + 3]);
         ops.endRun();
+        stream.flush();
     }
-    return out;
+    std::string strokes, pdf, why;
+    if (!stream.finish(strokes)) return "no zlib";
+    std::string empty;
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &empty, 3000, 2000);
+    cairo_surface_destroy(surface);
+    bool untouched = true;
+    if (!writePageWithStrokes(
+            empty, strokes,
+            [&](std::string_view b) {
+                pdf.append(b);
+                return true;
+            },
+            why, untouched, nullptr))
+        return "not put together: " + why;
+    return pdf;
 }
 
-TEST(HpglpPdfStrokes, TheRunsOfAPlotAsCairoWritesThem) {
+// The two pages rendered by poppler at `dpi` and compared: "" when they
+// match within a tolerance of a quarter of the channel range on at most a
+// thousandth of the pixels (anti-aliased edges may fall differently when
+// the same drawing comes in another stream); else what differs and where.
+// qpdf must find nothing wrong with the second.
+std::string compareRendered(const std::string& expectedPdf, const std::string& actualPdf, int dpi,
+                            const std::string& name) {
+    test::ScratchDir dir("pdf-render-" + name);
+    dir.write("expected.pdf", expectedPdf);
+    dir.write("actual.pdf", actualPdf);
+    auto at = [&](const char* f) { return (dir / f).string(); };
+    std::string check = runOutput("qpdf --check " + at("actual.pdf") + " 2>&1");
+    if (check.find("No syntax or stream encoding errors found") == std::string::npos ||
+        check.find("WARNING") != std::string::npos)
+        return "qpdf --check: " + check;
+    for (const char* f : {"expected", "actual"}) {
+        std::string r = runOutput("pdftoppm -png -singlefile -r " + std::to_string(dpi) + " " + at(f) + ".pdf " +
+                                  (dir / f).string() + " 2>&1");
+        if (r.starts_with("failed")) return r;
+    }
+    return test::compareRenderFiles(at("expected.png"), at("actual.png"), {64, 0.001});
+}
+
+TEST(HpglpPdfStrokes, TheRunsOfAPlotAsCairoDrawsThem) {
     // The pens of a plot: colours and widths after the pen table, solid,
     // dashed and chain runs (the chain's dot is a dash of length zero), the
     // same pen twice in a row, a point drawn as a stroke of no length.
@@ -112,10 +143,10 @@ TEST(HpglpPdfStrokes, TheRunsOfAPlotAsCairoWritesThem) {
         {0, 0, 0, 1.984252, {}, {2999.99, 1999.99, 0, 0}},
         {0.4, 0.4, 0.4, 0.368504, {0.3, 0.3}, {7, 7, 8, 8}},
     };
-    EXPECT_EQ(ownStrokes(runs), cairoStrokes(runs));
+    EXPECT_EQ(compareRendered(cairoPage(runs), ownPage(runs), 30, "runs"), "");
 }
 
-TEST(HpglpPdfStrokes, ManyRandomStrokesAsCairoWritesThem) {
+TEST(HpglpPdfStrokes, ManyRandomStrokesAsCairoDrawsThem) {
     // Long runs (the lines are broken where cairo breaks them), coordinates
     // on and between cairo's 1/256 grid (halves round to even), negative
     // ones and ones beyond the page.
@@ -134,7 +165,7 @@ TEST(HpglpPdfStrokes, ManyRandomStrokesAsCairoWritesThem) {
             run.points.push_back(s % 3 == 0 ? grid(random) / 512.0 : coordinate(random));
         runs.push_back(std::move(run));
     }
-    EXPECT_EQ(ownStrokes(runs), cairoStrokes(runs));
+    EXPECT_EQ(compareRendered(cairoPage(runs), ownPage(runs), 20, "random"), "");
 }
 
 TEST(HpglpPdfStrokes, NumbersAsCairoWritesThem) {
@@ -208,22 +239,12 @@ std::string busyPlot() {
     return h;
 }
 
-std::string runOutput(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return "cannot run " + command;
-    char buffer[65536];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    int status = pclose(p);
-    return status == 0 ? out : "failed: " + command + "\n" + out;
-}
-
 TEST(HpglpPdfStrokes, ThePageLooksAndReadsAsCairoAloneDrawsIt) {
     HpglProgram program = compileHpgl(busyPlot(), true);
     HpglPlot plot = measureHpglPlot(program);
     ASSERT_GT(plot.labels, 2000);
-    PdfResult own = renderPage(plot, "busy", PageFormat::Pdf);
-    PdfResult cairo = renderPage(plot, "busy", PageFormat::Pdf, 300, nullptr, true);
+    PageInMemory own = pageInMemory(plot, PageFormat::Pdf);
+    PageInMemory cairo = pageInMemory(plot, PageFormat::Pdf, 300, true);
     // What cairo and fontconfig keep for the process, as hpglp gives it back.
     releaseRendererResources();
     ASSERT_TRUE(own.ok) << own.error;
@@ -231,12 +252,17 @@ TEST(HpglpPdfStrokes, ThePageLooksAndReadsAsCairoAloneDrawsIt) {
     EXPECT_TRUE(own.strokesSetIn);
     EXPECT_FALSE(cairo.strokesSetIn);
     // The labels were given to cairo on pages of their own, put together:
-    // each brings its own turn of the page upside down.
-    std::size_t stream = own.bytes.find("stream\n");
-    std::string content = inflate(own.bytes.substr(stream + 7, own.bytes.find("endstream", stream) - stream - 7));
-    std::size_t turns = 0;
-    for (std::size_t at = 0; (at = content.find(" cm\nq\n", at)) != std::string::npos; ++at) ++turns;
-    EXPECT_GE(turns, 3u);
+    // the page draws our strokes' stream and then each cairo page's content
+    // in a "q ... Q" of its own.
+    {
+        QPDF read;
+        read.processMemoryFile("own", own.bytes.data(), own.bytes.size());
+        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(read).getAllPages();
+        ASSERT_EQ(pages.size(), 1u);
+        QPDFObjectHandle contents = pages[0].getObjectHandle().getKey("/Contents");
+        ASSERT_TRUE(contents.isArray());
+        EXPECT_GE(contents.getArrayNItems(), 1 + 3 * 3);
+    }
 
     test::ScratchDir dir("pdf-strokes");
     dir.write("own.pdf", own.bytes);
@@ -264,18 +290,95 @@ TEST(HpglpPdfStrokes, ThePageLooksAndReadsAsCairoAloneDrawsIt) {
     for (std::size_t at = 0; (at = boxes.find("</word>", at)) != std::string::npos; ++at) ++count;
     EXPECT_GT(count, 4000u);  // 2,600 labels of a number and "m", a few run together
     EXPECT_TRUE(boxes == words("cairo.pdf")) << "the words differ";
-    std::string pixels = runOutput("pdftoppm -r 40 " + at("own.pdf") + " 2>&1");
-    EXPECT_GT(pixels.size(), 100000u);
-    EXPECT_TRUE(pixels == runOutput("pdftoppm -r 40 " + at("cairo.pdf") + " 2>&1")) << "the renders differ";
+    EXPECT_EQ(compareRendered(cairo.bytes, own.bytes, 40, "busy"), "");
+}
+
+// cairo's page for the busy plot without its paper and strokes, as the PDF
+// writer gets it, and the strokes' stream.
+void cairoPartsOf(const HpglPlot& plot, std::string& cairoPdf, std::string& strokes) {
+    PlotPage page = pageOf(plot);
+    PdfStrokeStream stream;
+    stream.begin(page.widthPoints(), page.heightPoints());
+    PdfStrokeOperators ops(stream.operators());
+    walkStrokeRuns(
+        PageMapping{page.box}, plot,
+        [&](const HpglStroke& s) {
+            const PrintPen& p = printPen(s.pen);
+            double dashes[4];
+            int count = penDashes(s.style, s.patternLength, dashes);
+            return ops.beginRun(p.red, p.green, p.blue, penWidth(p), dashes, count);
+        },
+        [&](double x0, double y0, double x1, double y1) {
+            ops.stroke(x0, y0, x1, y1);
+            return true;
+        },
+        [&] { ops.endRun(); });
+    ASSERT_TRUE(stream.finish(strokes));
+    PageResult drawn = drawPdfWithCairo(plot, "busy", nullptr, false, cairoPdf);
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+}
+
+TEST(HpglpPdfStrokes, CairosPageIsTakenWhateverItsLayout) {
+    // cairo 1.18 writes a cross-reference stream and object streams: the
+    // same page rewritten so by qpdf is put together as cairo 1.16's is.
+    HpglProgram program = compileHpgl(busyPlot(), true);
+    HpglPlot plot = measureHpglPlot(program);
+    std::string cairoPdf, strokes;
+    cairoPartsOf(plot, cairoPdf, strokes);
+    test::ScratchDir dir("pdf-layout");
+    dir.write("cairo.pdf", cairoPdf);
+    ASSERT_EQ(runOutput("qpdf --object-streams=generate " + (dir / "cairo.pdf").string() + " " +
+                        (dir / "generated.pdf").string() + " 2>&1"),
+              "");
+    const std::string generated = runOutput("cat " + (dir / "generated.pdf").string());
+    ASSERT_NE(generated.find("/ObjStm"), std::string::npos);
+    ASSERT_NE(generated.find("/XRef"), std::string::npos);
+    std::string fromTable, fromStreams, why;
+    bool untouched = true;
+    auto into = [](std::string& s) {
+        return [&s](std::string_view b) {
+            s.append(b);
+            return true;
+        };
+    };
+    ASSERT_TRUE(writePageWithStrokes(cairoPdf, strokes, into(fromTable), why, untouched, nullptr)) << why;
+    ASSERT_TRUE(writePageWithStrokes(generated, strokes, into(fromStreams), why, untouched, nullptr)) << why;
+    PageInMemory alone = pageInMemory(plot, PageFormat::Pdf, 300, true);
+    releaseRendererResources();
+    EXPECT_EQ(compareRendered(alone.bytes, fromTable, 30, "table"), "");
+    EXPECT_EQ(compareRendered(alone.bytes, fromStreams, 30, "streams"), "");
+}
+
+TEST(HpglpPdfStrokes, APageThatCannotBeReadIsRefusedWithItsReason) {
+    std::string strokes, out, why;
+    PdfStrokeStream stream;
+    stream.begin(100, 100);
+    ASSERT_TRUE(stream.finish(strokes));
+    bool untouched = false;
+    int writes = 0;
+    EXPECT_FALSE(writePageWithStrokes(
+        "%PDF-1.5\nnot a page at all\n", strokes,
+        [&](std::string_view) {
+            ++writes;
+            return true;
+        },
+        why, untouched, nullptr));
+    EXPECT_TRUE(untouched);
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(why.starts_with("cannot read cairo's page: ")) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos) << why;
 }
 
 TEST(HpglpPdfStrokes, StrokesCairoWouldWriteOtherwiseAreLeftToIt) {
     // A dash pattern a hundredth of a millimetre long: cairo draws the page.
     HpglProgram program = compileHpgl("IN;IW 0,0,40000,30000;PA;LT -3,0.0001;PU 0,0;PD 4000,2000;", true);
     HpglPlot plot = measureHpglPlot(program);
-    PdfResult pdf = renderPage(plot, "t", PageFormat::Pdf);
+    PageInMemory pdf = pageInMemory(plot, PageFormat::Pdf);
     ASSERT_TRUE(pdf.ok) << pdf.error;
     EXPECT_FALSE(pdf.strokesSetIn);
+    EXPECT_EQ(pdf.strokesByCairoBecause,
+              "a line pattern too fine to be written as it is drawn: cairo draws the strokes (this takes more memory "
+              "and time)");
     EXPECT_EQ(pdf.bytes.rfind("%PDF-", 0), 0u);
 }
 

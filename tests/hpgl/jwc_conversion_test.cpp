@@ -1,4 +1,4 @@
-#include "hpgl/converter.h"
+#include "hpgl/jwc_conversion.h"
 
 #include <gtest/gtest.h>
 

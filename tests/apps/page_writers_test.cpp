@@ -5,26 +5,27 @@
 #include <string>
 
 #include "hpgl/plot_entities.h"
-#include "renderer.h"
+#include "apps/page_in_memory.h"
+#include "hpgl/cairo_drawing.h"
 
 namespace tavik {
 namespace {
 
-PdfPage pageFor(const std::string& hpgl) {
+PlotPage pageFor(const std::string& hpgl) {
     HpglProgram program = compileHpgl(hpgl, true);
     return pageOf(measureHpglPlot(program));
 }
 
 TEST(HpglpPage, TheFrameGrowsWhereTheDrawingGoesBeyondIt) {
     // Inside its frame: the frame, P1 at the origin.
-    PdfPage inside = pageFor("IW 100,100,4100,3100;PA;PU 200,200;PD 300,300;");
+    PlotPage inside = pageFor("IW 100,100,4100,3100;PA;PU 200,200;PD 300,300;");
     EXPECT_FALSE(inside.grownBeyondFrame);
     EXPECT_FLOAT_EQ(inside.box.low.x, 0);
     EXPECT_FLOAT_EQ(inside.box.high.x, 4000);
     EXPECT_FLOAT_EQ(inside.box.high.y, 3000);
     // Beyond it to the left and the top: grown there by the drawing and a
     // margin of 5 mm (200 plotter units), kept on the other sides.
-    PdfPage beyond = pageFor("IW 100,100,4100,3100;PA;PU -400,200;PD 300,3600;");
+    PlotPage beyond = pageFor("IW 100,100,4100,3100;PA;PU -400,200;PD 300,3600;");
     EXPECT_TRUE(beyond.grownBeyondFrame);
     EXPECT_FLOAT_EQ(beyond.box.low.x, -500 - 200);
     EXPECT_FLOAT_EQ(beyond.box.high.y, 3500 + 200);
@@ -33,7 +34,7 @@ TEST(HpglpPage, TheFrameGrowsWhereTheDrawingGoesBeyondIt) {
 }
 
 TEST(HpglpPage, WithoutAFrameThePageIsTheDrawing) {
-    PdfPage page = pageFor("SP 2;PA;PU 1000,500;PD 3000,1500;PU;CI 100;");
+    PlotPage page = pageFor("SP 2;PA;PU 1000,500;PD 3000,1500;PU;CI 100;");
     EXPECT_FALSE(page.grownBeyondFrame);
     // The stroke, and the circle about the last point, (3000, 1500).
     EXPECT_FLOAT_EQ(page.box.low.x, 1000);
@@ -41,7 +42,7 @@ TEST(HpglpPage, WithoutAFrameThePageIsTheDrawing) {
     EXPECT_FLOAT_EQ(page.box.high.x, 3100);
     EXPECT_FLOAT_EQ(page.box.high.y, 1600);
     // Nothing drawn at all: a page of 10 cm square.
-    PdfPage empty = pageFor(";");
+    PlotPage empty = pageFor(";");
     EXPECT_FLOAT_EQ(empty.box.high.x - empty.box.low.x, 4000);
     EXPECT_FLOAT_EQ(empty.box.high.y - empty.box.low.y, 4000);
 }
@@ -67,7 +68,7 @@ TEST(HpglpPage, TheOutputNameDecidesTheFormat) {
     EXPECT_EQ(pageFormatOf("a.svg.txt"), PageFormat::Pdf);
     EXPECT_EQ(pageFormatOf("svg"), PageFormat::Pdf);
     long w = 0, h = 0;
-    PdfPage a4;
+    PlotPage a4;
     a4.box.add(0, 0);
     a4.box.add(210 * 40, 297 * 40);
     pngSize(a4, 300, w, h);
@@ -78,20 +79,20 @@ TEST(HpglpPage, TheOutputNameDecidesTheFormat) {
 TEST(HpglpPage, EachFormatRendersInMemory) {
     HpglProgram program = compileHpgl("IW 0,0,4000,2000;SP 2;PA;PU 0,0;PD 4000,2000;PU;", true);
     HpglPlot plot = measureHpglPlot(program);
-    PdfResult pdf = renderPage(plot, "t", PageFormat::Pdf);
+    PageInMemory pdf = pageInMemory(plot, PageFormat::Pdf);
     ASSERT_TRUE(pdf.ok) << pdf.error;
     EXPECT_EQ(pdf.bytes.rfind("%PDF-", 0), 0u);
-    PdfResult svg = renderPage(plot, "t", PageFormat::Svg);
+    PageInMemory svg = pageInMemory(plot, PageFormat::Svg);
     ASSERT_TRUE(svg.ok) << svg.error;
     EXPECT_NE(svg.bytes.find("<svg"), std::string::npos);
     EXPECT_EQ(svg.bytes.find("<text"), std::string::npos);  // no labels, no text
-    PdfResult png = renderPage(plot, "t", PageFormat::Png, 50);
+    PageInMemory png = pageInMemory(plot, PageFormat::Png, 50);
     ASSERT_TRUE(png.ok) << png.error;
     EXPECT_EQ(png.bytes.substr(1, 3), "PNG");
     // 100 x 50 mm at 50 dpi: 197 x 98 pixels, in the PNG's header.
     EXPECT_EQ(png.bytes.substr(16, 8), std::string("\0\0\0\xC5\0\0\0\x62", 8));
     // An image too large for memory is refused with a reason.
-    PdfResult huge = renderPage(plot, "t", PageFormat::Png, 2400 * 40);
+    PageInMemory huge = pageInMemory(plot, PageFormat::Png, 2400 * 40);
     EXPECT_FALSE(huge.ok);
     EXPECT_NE(huge.error.find("too large"), std::string::npos) << huge.error;
 }

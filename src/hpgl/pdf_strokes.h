@@ -1,5 +1,5 @@
-// The strokes of a PDF page written by hpglp itself, straight into the page's
-// content stream as it goes, instead of through cairo.
+// The strokes of a PDF page written by hpglp itself, as a content stream of
+// their own, instead of through cairo.
 //
 // cairo's PDF surface keeps everything drawn on a page until the page is
 // finished, and measures each stroke by building its outline: for a plot of a
@@ -8,11 +8,12 @@
 // as cairo writes them for the same drawing calls (cairo_move_to and
 // cairo_line_to pairs in page points, one cairo_stroke per run of one pen, a
 // round cap and join), so the page looks exactly as it did when cairo drew
-// them; cairo draws the rest of the page (the paper, the arcs and the
-// labels) and the strokes are set into its page after the paper.
+// them; cairo draws the rest of the page (the arcs and the labels) and the
+// paper and strokes are drawn under it (pdf_page_writer.cpp).
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,59 +67,47 @@ private:
     std::size_t column_ = 0;
 };
 
-// The page of a PDF cairo wrote without the strokes, with the strokes set in:
-// they go into the content stream of its first page right after the paper
-// (the page's first fill), in a "q ... Q" of their own, so that what cairo
-// draws after them finds the state it left. cairo may have been given the
-// labels a few thousand at a time, one cairo page each (it keeps a whole
-// page until it is finished); the pages after the first are drawn on the
-// first, in order, and taken out of the document. Every other object stays
-// as cairo wrote it; the one page's resources, its stream's length and the
-// cross-reference table are made anew. The strokes are compressed as they
-// come, so only the finished PDF is kept.
-class PdfPageWithStrokes {
+// The strokes' content stream of a page: the white paper and the strokes,
+// compressed as they come, so that only the compressed stream is kept.
+class PdfStrokeStream {
 public:
-    PdfPageWithStrokes();
-    ~PdfPageWithStrokes();
-    PdfPageWithStrokes(const PdfPageWithStrokes&) = delete;
-    PdfPageWithStrokes& operator=(const PdfPageWithStrokes&) = delete;
+    PdfStrokeStream();
+    ~PdfStrokeStream();
+    PdfStrokeStream(const PdfStrokeStream&) = delete;
+    PdfStrokeStream& operator=(const PdfStrokeStream&) = delete;
 
-    // Reads the PDF cairo wrote. False (with a reason) when it is not laid
-    // out as cairo lays out the pages of this program.
-    bool open(std::string cairoPdf, std::string& why);
+    // Begins with the paper of a page of this size in points.
+    void begin(double width, double height);
     // The operators still to be compressed; append to it and call flush()
     // now and then.
     std::string& operators() { return pending_; }
     void flush();
-    // The whole PDF, of one page. Empty (with a reason) when a later page
-    // cannot be read.
-    std::string finish(std::string& why);
+    // The whole stream, compressed with zlib (a PDF's FlateDecode). False
+    // when zlib could not be set up.
+    bool finish(std::string& compressed);
 
 private:
-    struct Object {
-        int number;
-        std::size_t offset, end;  // in the PDF cairo wrote
-        std::string replacement;  // written instead, when not empty
-    };
-    struct Stream {
-        std::size_t object;  // in objects_
-        int lengthObject;
-        std::size_t start, end;  // of the compressed data in the PDF cairo wrote
-    };
-    bool readStream(int number, Stream& stream, std::string& why);
     void compress(std::string_view bytes, bool last);
-
-    std::string cairo_;
-    std::vector<Object> objects_;  // in the order of the file
-    std::vector<Stream> pages_;    // the content stream of each page, in order
-    std::string tail_;  // the first page's content after the paper
-    std::string trailer_;
-    int size_ = 0;
     std::string out_;
     std::string pending_;
-    std::size_t streamStart_ = 0;
     struct Deflate;
     std::unique_ptr<Deflate> deflate_;
 };
+
+// cairo's PDF of the page without the paper and the strokes (the labels
+// perhaps given to it a few thousand at a time, one cairo page each, since it
+// keeps a whole page until the page is finished) made one page and written
+// to `out`: the content stream `strokes` (a PdfStrokeStream's) first, under
+// everything cairo drew, then the content of cairo's pages in order, their
+// resources merged. The file is read and written with qpdf, so any layout
+// cairo chooses (a cross-reference table or stream, object streams) is
+// taken. False with a one-line reason when cairo's PDF cannot be read or
+// its pages cannot be put together (`untouched`: nothing was written to
+// `out`), or when writing failed (`why` empty when `out` refused a piece).
+// `beforeWriting` is called once cairo's page is read, before anything is
+// written.
+bool writePageWithStrokes(std::string_view cairoPdf, const std::string& strokes,
+                          const std::function<bool(std::string_view)>& out, std::string& why, bool& untouched,
+                          const std::function<void()>& beforeWriting);
 
 }  // namespace tavik

@@ -1,4 +1,4 @@
-#include "hpgl/converter.h"
+#include "hpgl/jwc_conversion.h"
 
 #include "console/console.h"
 #include "console/format_patterns.h"
