@@ -366,8 +366,8 @@ TEST_F(Tavxml, AHundredMegabyteFileIsReadInBoundedMemory) {
 }
 
 // Plan geometry from an existing alignment: CoordGeom and the coordinate
-// system copied, still valid; geometry that refers to points elsewhere is
-// refused.
+// system (every attribute, its datums too) copied, still valid; geometry
+// that refers to points elsewhere is refused.
 TEST_F(Tavxml, TheGeometryOfAnotherAlignmentIsCarriedOver) {
     copyExample("SAMPLE", dir);
     writeFile(dir / "plan.xml",
@@ -376,7 +376,8 @@ TEST_F(Tavxml, TheGeometryOfAnotherAlignmentIsCarriedOver) {
               "version=\"1.2\">\n"
               "<Units><Metric areaUnit=\"squareMeter\" linearUnit=\"meter\" volumeUnit=\"cubicMeter\" "
               "temperatureUnit=\"celsius\" pressureUnit=\"HPA\"/></Units>\n"
-              "<CoordinateSystem name=\"JGD2011 / Japan Plane Rectangular CS IX\" epsgCode=\"6677\"/>\n"
+              "<CoordinateSystem name=\"JGD2011 / Japan Plane Rectangular CS IX\" epsgCode=\"6677\" "
+              "horizontalDatum=\"JGD2011\" verticalDatum=\"TP\" horizontalCoordinateSystemName=\"IX\"/>\n"
               "<Alignments><Alignment name=\"other\" staStart=\"0\" length=\"1\"/>"
               "<Alignment name=\"main &amp; more\" staStart=\"0\" length=\"300\">\n"
               "<CoordGeom><Line><Start>-36000.0 -8000.0</Start><End>-36000.0 -7800.0</End></Line>"
@@ -386,7 +387,8 @@ TEST_F(Tavxml, TheGeometryOfAnotherAlignmentIsCarriedOver) {
     ASSERT_EQ(tavxml("export SAMPLE --alignment plan.xml --from 'main & more'"), 0) << err;
     expectValid("SAMPLE.xml", "3 2 30 13");
     const std::string xml = readFile(dir / "SAMPLE.xml");
-    EXPECT_NE(xml.find("<CoordinateSystem name=\"JGD2011 / Japan Plane Rectangular CS IX\" epsgCode=\"6677\"/>"),
+    EXPECT_NE(xml.find("<CoordinateSystem name=\"JGD2011 / Japan Plane Rectangular CS IX\" epsgCode=\"6677\" "
+                       "horizontalDatum=\"JGD2011\" verticalDatum=\"TP\" horizontalCoordinateSystemName=\"IX\"/>"),
               std::string::npos);
     EXPECT_NE(xml.find("<CoordGeom><Line><Start>-36000.0 -8000.0</Start><End>-36000.0 -7800.0</End></Line><Curve"),
               std::string::npos);

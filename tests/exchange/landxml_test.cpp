@@ -315,6 +315,69 @@ TEST(LandXmlRead, UnitsOtherThanMetres) {
     EXPECT_EQ(message, "km.xml:2:8: lengths in meter, elevations in kilometer: only metres (or mm, cm, km for both) are read");
 }
 
+// A document as design software writes it for delivery carries more than the
+// profile: a project Feature naming the standard it follows, a coordinate
+// system with its datums, plan geometry, Features of its own beside the
+// profile lines (some with labels tavik also uses), cross sections with their
+// shapes. The profile read from it, and the project made from it, are those
+// of the same document without them.
+TEST(LandXmlRead, WhatOtherSoftwareAddsAroundTheProfileChangesNothing) {
+    auto doc = [](bool more) {
+        auto extra = [more](const char* s) { return more ? std::string(s) : std::string(); };
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.2\" date=\"2027-01-02\" time=\"00:00:00\" "
+               "version=\"1.2\">\n" +
+               extra("<Project name=\"delivery\"><Feature><Property label=\"applicationCriterion\" value=\"any\"/>"
+                     "</Feature></Project>\n") +
+               "<Units><Metric areaUnit=\"squareMeter\" linearUnit=\"meter\" volumeUnit=\"cubicMeter\" "
+               "temperatureUnit=\"celsius\" pressureUnit=\"HPA\"/></Units>\n" +
+               extra("<CoordinateSystem name=\"zone\" horizontalDatum=\"JGD2011\" verticalDatum=\"TP\" "
+                     "horizontalCoordinateSystemName=\"IX\"/>\n") +
+               "<Alignments><Alignment name=\"A\" staStart=\"0\" length=\"40\">\n" +
+               extra("<CoordGeom><Line><Start>0 0</Start><End>0 40</End></Line></CoordGeom>\n"
+                     "<Feature name=\"design\"><Property label=\"plan\" value=\"1\"/></Feature>\n") +
+               "<Profile name=\"P\">\n<ProfSurf name=\"GL\">" +
+               extra("<Feature name=\"design\"><Property label=\"groundLine\" value=\"9\"/></Feature>") +
+               "<PntList2D>0 9.5 40 9.9</PntList2D></ProfSurf>\n<ProfAlign name=\"FH\">" +
+               extra("<Feature name=\"design\"><Property label=\"plan\" value=\"4\"/>"
+                     "<Property label=\"item\" value=\"5\"/></Feature>") +
+               "<PVI>0 10</PVI><PVI>40 10.4</PVI></ProfAlign>\n</Profile>\n<CrossSects>" +
+               (more ? "<CrossSect sta=\"0\" name=\"No.0\"><Feature name=\"design\"><Property label=\"item\" "
+                       "value=\"5\"/></Feature></CrossSect><CrossSect sta=\"20\" name=\"No.1\"/>"
+                       "<CrossSect sta=\"40\" name=\"No.2\"><Feature/></CrossSect>"
+                     : "<CrossSect sta=\"0\" name=\"No.0\"/><CrossSect sta=\"20\" name=\"No.1\"/>"
+                       "<CrossSect sta=\"40\" name=\"No.2\"/>") +
+               "</CrossSects>\n</Alignment></Alignments></LandXML>\n";
+    };
+    tavik::LandXmlProfile plain, delivered;
+    std::string message;
+    ASSERT_TRUE(tavik::readLandXmlMemory(doc(false), "plain.xml", {}, plain, message)) << message;
+    ASSERT_TRUE(tavik::readLandXmlMemory(doc(true), "delivered.xml", {}, delivered, message)) << message;
+    ASSERT_EQ(delivered.surfaces.size(), 1u);
+    EXPECT_EQ(delivered.surfaces[0].stations, plain.surfaces.at(0).stations);
+    EXPECT_EQ(delivered.surfaces[0].heights, plain.surfaces[0].heights);
+    EXPECT_EQ(delivered.surfaces[0].mark.groundLine, 0) << "another program's Feature is not tavik's mark";
+    ASSERT_EQ(delivered.alignments.size(), 1u);
+    EXPECT_EQ(delivered.alignments[0].points.size(), plain.alignments.at(0).points.size());
+    EXPECT_EQ(delivered.alignments[0].mark.plan, 0);
+    EXPECT_EQ(delivered.alignments[0].mark.item, 0);
+    ASSERT_EQ(delivered.crossSections.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(delivered.crossSections[k].name, plain.crossSections.at(k).name);
+        EXPECT_EQ(delivered.crossSections[k].station, plain.crossSections[k].station);
+    }
+
+    ProfileProject a = templateProject(), b = templateProject();
+    ASSERT_TRUE(readAndImport(a, doc(false), message)) << tavik::toUtf8(message);
+    ASSERT_TRUE(readAndImport(b, doc(true), message)) << tavik::toUtf8(message);
+    ASSERT_EQ(b.stationCount(), 3);
+    for (int s = 1; s <= 3; ++s) {
+        EXPECT_EQ(name(b, s), name(a, s));
+        for (int item = 4; item <= 7; ++item) EXPECT_EQ(value(b, item, s), value(a, item, s)) << item << " " << s;
+    }
+    EXPECT_EQ(field(b, 6, 2), "10.200") << "the design line went to plan line 1";
+}
+
 // --- Documents from anywhere ---------------------------------------------
 
 using Clock = std::chrono::steady_clock;
