@@ -37,5 +37,5 @@ for f in SAMPLE.hpl SAMPLE.png SAMPLE.jwc; do
     fi
 done
 echo
-echo "The full-screen program (from the repository root, in a terminal of 80 x 25 or more):"
+echo "The full-screen program (from the repository root, in a terminal of 80 x 24 or more):"
 echo "  cd $ROOT && TAVIK=$HOME_DIR $TAVIK_BIN"
