@@ -49,6 +49,7 @@ TEST(HelpPages, EveryScreenAndFieldHasItsPage) {
         {"load", {}},
         {"save", {}},
         {"plotting", {}},
+        {"new_project", {}},
     };
     for (const std::string& dir : {kHelpSource, kHelpBuilt}) {
         for (const Screen& s : screens) {
