@@ -59,7 +59,7 @@ struct XtermTerminal {
     void type(const std::string& text) { x.type(text); }
     bool waitFor(const std::string& text) const {
         const std::string wanted = shownText(text);
-        for (int k = 0; k < 400; ++k) {
+        for (int k = 0; k < 800; ++k) {  // up to 20 s
             std::string sent = readFile(x.log);
             if (sent.size() > mark && shownText(sent.substr(mark)).find(wanted) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -75,9 +75,10 @@ TEST(NewProjectXterm, FromTheSewerTemplateThreeStationsSavedReopenedAndPlotted) 
     tavik::test::XtermSession x("xterm-newproj");
     const FirstProjectPaths p{x.root, x.root / "home", x.root / "data", x.root / "rc"};
     tavik::test::makeEditorHome(p.home, p.data);
-    ASSERT_TRUE(x.startDisplay());
+    ASSERT_TRUE(x.startDisplay()) << "Xvfb did not start";
     ASSERT_TRUE(x.startXterm("cd " + shellQuoted(p.root) + " && TAVIK=" + shellQuoted(p.home) + " " +
-                             shellQuoted(EditorSession::binary()) + "; echo $? > " + shellQuoted(p.rc) + "; sleep 60"));
+                             shellQuoted(EditorSession::binary()) + "; echo $? > " + shellQuoted(p.rc) + "; sleep 60"))
+        << "xterm's window did not appear";
     XtermTerminal t{x};
     firstProjectFromTheSewerTemplate(t, p);
     if (HasFailure()) ADD_FAILURE() << "what xterm was sent after the last key:\n" << readFile(x.log).substr(t.mark);

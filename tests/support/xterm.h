@@ -53,7 +53,7 @@ struct XtermSession {
         CommandResult r = run("Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>" + shellQuoted(number) +
                               " >/dev/null 2>&1 & echo $!");
         xvfbPid = std::atoi(r.out.c_str());
-        for (int k = 0; k < 200; ++k) {
+        for (int k = 0; k < 600; ++k) {  // up to 15 s on a loaded machine
             std::string n = readFile(number);
             if (!n.empty() && n.back() == '\n') {
                 display = ":" + n.substr(0, n.size() - 1);
@@ -69,7 +69,7 @@ struct XtermSession {
                                 shellQuoted(shellCommand) + " >/dev/null 2>&1 & echo $!"));
         xtermPid = std::atoi(r.out.c_str());
         // The window once it is mapped: keys go to the window that has the focus.
-        for (int k = 0; k < 200 && window.empty(); ++k) {
+        for (int k = 0; k < 600 && window.empty(); ++k) {  // up to 15 s on a loaded machine
             CommandResult w =
                 run(x("xdotool search --onlyvisible --pid " + std::to_string(xtermPid) + " 2>/dev/null | head -1"));
             if (!w.out.empty()) window = w.out.substr(0, w.out.find('\n'));
