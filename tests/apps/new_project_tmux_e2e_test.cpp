@@ -22,17 +22,18 @@ std::vector<std::string> rowsOf(const std::string& screen) {
     return rows;
 }
 
-// The scenario's terminal: tmux's window text.
+// The scenario's terminal: tmux's window text (what it shows: with its
+// colours).
 struct TmuxTerminal {
     const Tmux& tmux;
     void keys(const std::string& names) const { tmux.keys(names); }
     void type(const std::string& text) const { tmux.type(text); }
     bool waitFor(const std::string& text) const { return tmux.waitFor(text); }
     std::string settled() const {
-        std::string last = tmux.screen();
+        std::string last = tmux.screen(true);
         for (int k = 0; k < 40; ++k) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            std::string now = tmux.screen();
+            std::string now = tmux.screen(true);
             if (now == last) return now;
             last = now;
         }
@@ -46,7 +47,7 @@ TEST(NewProjectTmux, FromTheSewerTemplateThreeStationsSavedReopenedAndPlotted) {
     ASSERT_TRUE(session.start()) << session.tmux.screen();
     TmuxTerminal t{session.tmux};
     firstProjectFromTheSewerTemplate(t, {session.root, session.home, session.data, session.rc}, [&] {
-        std::vector<std::string> rows = rowsOf(t.settled());
+        std::vector<std::string> rows = rowsOf(session.tmux.screen());
         ASSERT_EQ(rows.size(), 24u);
         EXPECT_EQ(rows[2].substr(0, 44), "  1 No.0                  1    0.00   10.500");
         EXPECT_EQ(rows[3].substr(0, 44), "  2 No.1                  2   30.00   10.800");
