@@ -38,4 +38,5 @@ for f in SAMPLE.hpl SAMPLE.png SAMPLE.jwc; do
 done
 echo
 echo "The full-screen program (from the repository root, in a terminal of 80 x 24 or more; Ctrl-G shows help on every screen):"
-echo "  cd $ROOT && TAVIK=$HOME_DIR $TAVIK_BIN"
+echo "  cd $ROOT && PATH=$BUILD/bin:\$PATH TAVIK=$HOME_DIR $TAVIK_BIN"
+echo "(build/bin on PATH: D and H run tavkdxf and hpglp from there)"

@@ -108,12 +108,16 @@ void drawPlanLines(DrawingRun& run, const StationPass& pass, int j, float x) {
         if (a == kMissingValue || itemNumber(p, p.planItems(2, plan), pass.previousStation, kMissingValue) == kMissingValue)
             continue;
         stageLine(run, x, yA, px, yB, lineType);
+        // A missing diameter or wall thickness (-99) is left out, as if the
+        // plan had no such item: drawn as a value it would put a line 99 m off.
         const int diameterItem = p.planItems(3, plan);
-        if (itemInUse(p, diameterItem)) {
-            const float D = itemNumber(p, diameterItem, j, 0) / p.verticalScale() * 100;
+        const float diameter = itemInUse(p, diameterItem) ? itemNumber(p, diameterItem, j, 0) : kMissingValue;
+        if (diameter != kMissingValue) {
+            const float D = diameter / p.verticalScale() * 100;
             const int wallItem = p.planItems(4, plan);
-            if (itemInUse(p, wallItem)) {
-                const float T = itemNumber(p, wallItem, j, 0) / p.verticalScale() * 100;
+            const float wall = itemInUse(p, wallItem) ? itemNumber(p, wallItem, j, 0) : kMissingValue;
+            if (wall != kMissingValue) {
+                const float T = wall / p.verticalScale() * 100;
                 stageLine(run, px, yB - T, x, yA - T, lineType);
                 stageLine(run, x, yA + T + D, px, yB + T + D, lineType);
             }

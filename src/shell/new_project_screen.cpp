@@ -1,5 +1,7 @@
 #include "shell/new_project_screen.h"
 
+#include "console/help_page.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -81,6 +83,7 @@ bool newProjectScreen(Console& c, const WorkSettings& work, std::string& name) {
     printAt(c, kNameRow + 1, 16, kWhite, kBlack, sjis(u8"(英数字・かな・漢字、24 バイトまで)"));
     printAt(c, kListRow - 1, 3, kWhite, kBlack, sjis(u8"ひな形   : (↑↓で選ぶ。設定・帯・項目・化粧を使い、測点と地盤線は空)"));
     printAt(c, kKeysRow, 3, kGreen, kBlack, sjis(u8"文字:データ名  BS:1字消す  ↑↓:ひな形  CR:作成する  ESC:作成しない"));
+    setHelpTopicWithHint(c, "new_project");
     name.clear();
     if (list.empty()) showMessage(c, sjis(u8"ひな形が見つかりません (ホームディレクトリの templates/ に置けます)。"));
     drawTemplates(c, list, chosen, top);

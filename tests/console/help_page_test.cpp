@@ -19,6 +19,8 @@ namespace {
 const std::string kHelpSource = std::string(TAVIK_SOURCE_DIR) + "/examples/help";
 const std::string kHelpBuilt = std::string(TAVIK_BINARY_DIR) + "/share/tavik/help";
 
+std::string u8s(std::u8string_view s) { return std::string(s.begin(), s.end()); }
+
 std::string rowOf(const Console& c, int row) {
     std::string s = toUtf8(screenRowText(c, row));
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -47,6 +49,7 @@ TEST(HelpPages, EveryScreenAndFieldHasItsPage) {
         {"load", {}},
         {"save", {}},
         {"plotting", {}},
+        {"new_project", {}},
     };
     for (const std::string& dir : {kHelpSource, kHelpBuilt}) {
         for (const Screen& s : screens) {
@@ -77,6 +80,15 @@ TEST(HelpPages, EveryScreenAndFieldHasItsPage) {
     std::string all;
     for (const std::string& l : lines) all += toUtf8(l) + "\n";
     for (const char* code : {"INR", "BOX", "INL", "INO", "KAN"}) EXPECT_NE(all.find(code), std::string::npos) << code;
+
+    // The plotting page gives each key of the menu line its meaning there
+    // (P:図面set, Y:plot, N:戻る): Y plots, P only sets up the paper.
+    all.clear();
+    for (const std::string& l : helpPageLines(kHelpSource, "plotting", "")) all += toUtf8(l) + "\n";
+    for (const char* key : {"S: ", "P: ", "Y: ", "N: ", "F: ", "J: ", "D: ", "H: "})
+        EXPECT_NE(all.find(key), std::string::npos) << key << " in\n" << all;
+    EXPECT_NE(all.find(u8s(u8"Y: プロッタで作図")), std::string::npos) << all;
+    EXPECT_NE(all.find(u8s(u8"P: 用紙の設定")), std::string::npos) << all;
 }
 
 TEST(HelpPages, SectionsCommentsAndAMissingFile) {

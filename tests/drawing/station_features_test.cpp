@@ -187,6 +187,26 @@ TEST(PlanLines, InvertWallsAndCrownFromThePreviousNonStructureStation) {
     EXPECT_EQ(records(r.out.records), records(expected));
 }
 
+// A missing (-99) wall thickness draws the plan as one without a wall item,
+// a missing diameter as one without a diameter item: never lines 99 m away.
+TEST(PlanLines, AMissingDiameterOrWallThicknessIsLeftOutNotDrawnAsAValue) {
+    const std::string dashed = "LT-3,  0.420;";
+    const std::string invert = styledLine(dashed, 8400, 120, 400, 200), crown = styledLine(dashed, 400, 320, 8400, 240);
+    const struct {
+        int missingItem;
+        std::string plan1;
+    } cases[] = {{9, invert + crown}, {8, invert}};
+    for (const auto& c : cases) {
+        ProfileProject p = planProject();
+        p.planCount() = 1;
+        setValue(p, c.missingItem, 3, -99);
+        TestRun r(p);
+        r.run->layout.stationLinesOff = 1;
+        drawStationColumns(*r, 0, 0);
+        EXPECT_EQ(records(r.out.records), records(sp(1) + sp(1) + sp(1) + sp(1) + sp(2) + c.plan1)) << c.missingItem;
+    }
+}
+
 TEST(PlanLines, BlankStationContinuesThePlansAndAnSStationGetsOnlyItsDistance) {
     ProfileProject p = planProject();
     p.planCount() = 1;

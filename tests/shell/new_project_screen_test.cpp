@@ -71,6 +71,15 @@ TEST_F(NewProjectScreen, AnExistingNameIsRefusedOnTheScreenAndEscGivesUp) {
     EXPECT_EQ(files(), 1u);
 }
 
+// The help key on this screen opens its own page, not the one of the screen
+// it was reached from.
+TEST_F(NewProjectScreen, ItsHelpPageIsItsOwn) {
+    con.helpScreen = "main_menu";
+    keys.pushKeys({keys::kEsc});
+    EXPECT_FALSE(newProjectScreen(con, work, name));
+    EXPECT_EQ(con.helpScreen, "new_project");
+}
+
 TEST(MainMenuNewProject, NIsShownAndAsksForANewProject) {
     test::ScriptConsole keys;
     Console con{keys};

@@ -97,6 +97,23 @@ inline bool waitForLine(const std::filesystem::path& path, int seconds = 30) {
     }
 }
 
+// The home of the editor end-to-end runs: `home` with waku.mem (a 16000 x
+// 10000 frame) and work.mem naming `data` and pens 1..9; both made.
+inline void makeEditorHome(const std::filesystem::path& home, const std::filesystem::path& data) {
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(data);
+    writeFile(home / "waku.mem", " 0            0             16000         10000\r\n");
+    std::string work = data.string() + "/\r\ntemp_fil.tmp\r\nnul\r\n";
+    for (int pen = 1; pen <= 9; ++pen) work += "pen " + std::to_string(pen) + " " + std::to_string(pen) + "\r\n";
+    writeFile(home / "work.mem", work);
+}
+
+// SAMPLE's five files copied from the examples into `data`.
+inline void copyExampleSample(const std::filesystem::path& data) {
+    for (const char* f : {"SAMPLE.td", "SAMPLE.JG1", "SAMPLE.JG2", "SAMPLE.JG3", "SAMPLE.JK"})
+        std::filesystem::copy_file(std::filesystem::path(TAVIK_SOURCE_DIR) / "examples" / "data" / f, data / f);
+}
+
 // The full-screen program in tmux, as the editor end-to-end tests run it: a
 // scratch directory of its own with home/ (waku.mem with a 16000 x 10000
 // frame, work.mem naming data/ and pens 1..9) and data/; the program started
@@ -111,12 +128,7 @@ struct EditorSession {
         : scratch(name), tmux(TmuxOptions{.name = name, .session = "e2e", .utf8 = true, .quietStart = false,
                                           .quietCapture = true, .waitTries = waitSeconds * 40,
                                           .waitStep = std::chrono::milliseconds(25), .rows = rows}) {
-        std::filesystem::create_directories(home);
-        std::filesystem::create_directories(data);
-        writeFile(home / "waku.mem", " 0            0             16000         10000\r\n");
-        std::string work = data.string() + "/\r\ntemp_fil.tmp\r\nnul\r\n";
-        for (int pen = 1; pen <= 9; ++pen) work += "pen " + std::to_string(pen) + " " + std::to_string(pen) + "\r\n";
-        writeFile(home / "work.mem", work);
+        makeEditorHome(home, data);
     }
     static std::filesystem::path binary() { return std::filesystem::path(TAVIK_BINARY_DIR) / "bin" / "tavik"; }
     // Starts the program; whether tmux did.
@@ -125,10 +137,7 @@ struct EditorSession {
                           "; echo $? > " + shellQuoted(rc) + "; sleep 60");
     }
     // SAMPLE's five files copied from the examples into data/.
-    void copySample() const {
-        for (const char* f : {"SAMPLE.td", "SAMPLE.JG1", "SAMPLE.JG2", "SAMPLE.JG3", "SAMPLE.JK"})
-            std::filesystem::copy_file(std::filesystem::path(TAVIK_SOURCE_DIR) / "examples" / "data" / f, data / f);
-    }
+    void copySample() const { copyExampleSample(data); }
     // From the start-up screen through the main menu and the load dialog
     // (Return on SAMPLE, y) to SAMPLE's settings screen. Empty when it got
     // there, else what it waited for in vain and the screen it saw.
