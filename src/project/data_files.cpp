@@ -622,6 +622,19 @@ bool fieldsStayApart(std::string_view pattern, const std::vector<FormatArg>& val
     return true;
 }
 
+// A count among the settings is used as its whole part. Written with three
+// decimals, a value just below a whole number (0.9999999) would show the next
+// one ("1.000"), and the set read back would expect lines the file does not
+// have. Such a count is written as the whole number it is used as; every
+// other value as it stands.
+float countAsWritten(float v, int high) {
+    if (!(v > 0) || v >= static_cast<float>(high)) return v;
+    const std::string field = formatWithPattern("#######.###", {v});
+    const int used = clampCount(v, high);
+    if (clampCount(static_cast<float>(numericPrefixValue(field)), high) == used) return v;
+    return static_cast<float>(used);
+}
+
 // True when every item pattern is a single field with nothing around it
 // ("#####.###", "####", "&    &"), as the item layout makes them.
 bool allSingleFields(const ProfileProject& p, int items) {
@@ -675,6 +688,11 @@ bool projectFileSet(const ProfileProject& p, std::vector<ProjectFile>& files, st
     out += kLineEnd;
     for (int r = 1; r <= 10; ++r) {
         std::vector<FormatArg> row = {p.settings(1, r), p.settings(2, r), p.settings(3, r)};
+        if (r == 1)
+            row = {countAsWritten(p.bandCount(), kMaxBands), countAsWritten(p.itemCount(), kMaxItems),
+                   countAsWritten(p.groundLineCount(), kMaxGroundLines)};
+        if (r == 2) row[0] = countAsWritten(p.planCount(), kMaxPlans);
+        if (r == 4) row[2] = countAsWritten(p.decorationCount(), kMaxDecorations);
         if (!fieldsStayApart("#######.###", row, mainName, message)) return false;
         appendValues(out, "#######.###", row);
     }

@@ -21,13 +21,13 @@ void throwIndexOutside(int a, int b, int c) {
     throw std::out_of_range("index (" + std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) +
                             ") outside capacity");
 }
-namespace {
-
 int clampCount(float v, int high) {
     if (!(v > 0)) return 0;  // also NaN
     if (v >= static_cast<float>(high)) return high;
     return static_cast<int>(v);
 }
+
+namespace {
 
 int widthOf(float code) { return static_cast<int>(std::floor(code / 10)); }
 int decimalsOf(float code) { return static_cast<int>(std::floor(code)) - 10 * widthOf(code); }

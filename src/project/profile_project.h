@@ -232,7 +232,9 @@ struct ProfileProject {
 
 // Counts as whole numbers, clamped to their capacities (the settings matrix
 // holds floats; a corrupt or hand-edited value never becomes an index
-// outside an array).
+// outside an array). clampCount is the rule they share: the whole part of a
+// positive value, at most `high`, and 0 for anything else.
+int clampCount(float v, int high);
 int bandCountOf(const ProfileProject& p);
 int itemCountOf(const ProfileProject& p);
 int groundLineCountOf(const ProfileProject& p);
