@@ -59,6 +59,8 @@ TEST(HangUpEndToEnd, AnEditPendingAtAHangUpIsOfferedAtTheNextOpen) {
         // "(2026-12-21 03:10:11 に書かれたもの)": when it was written.
         EXPECT_TRUE(std::regex_search(offer, std::regex(R"(\(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )"))) << offer;
         EXPECT_NE(offer.find(reinterpret_cast<const char*>(u8"に書かれたもの)")), std::string::npos) << offer;
+        // The user's own edits: no other user named.
+        EXPECT_EQ(offer.find(reinterpret_cast<const char*>(u8" の修正です。n で捨てると")), std::string::npos) << offer;
         b.t.keys("y");
         ASSERT_TRUE(b.t.waitFor(u8"縦断図作成data  :SAMPLE")) << b.t.screen();
         ASSERT_TRUE(b.t.waitFor("   250.000")) << b.t.screen();
