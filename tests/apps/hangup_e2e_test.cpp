@@ -182,13 +182,8 @@ TEST(HangUpEndToEnd, ARestoreOverALaterImportNamesItAndTheSaveAsks) {
         Copy a("laterA", root, home);
         a.openSample();
         ASSERT_TRUE(a.t.waitFor(u8"縦断図作成data  :SAMPLE")) << a.t.screen();
-        a.t.keys("Down Down");
-        a.t.type("250");
-        a.t.keys("Enter");
-        ASSERT_TRUE(a.t.waitFor("   250.000")) << a.t.screen();
-        run(a.t.tmux + "kill-server 2>/dev/null");
-        ASSERT_TRUE(waitForFile(data / ".SAMPLE.td.recover"));
-        ASSERT_TRUE(waitForGone(data / ".SAMPLE.td.lock"));
+        a.setScale("250");
+        a.hangUp(data);
     }
     std::string out;
     ASSERT_EQ(run("cd " + shellQuoted(data) + " && " + shellQuoted(tavcsv) + " export SAMPLE -o " + shellQuoted(root) +

@@ -130,14 +130,9 @@ TEST(TwoUsersEndToEnd, AnotherUsersUnsavedEditsAreOfferedAsTheirs) {
         Copy a("userA", root, home, users.as(users.first));
         a.openSample();
         ASSERT_TRUE(a.t.waitFor(u8"縦断図作成data  :SAMPLE")) << a.t.screen();
-        a.t.keys("Down Down");
-        a.t.type("250");
-        a.t.keys("Enter");
-        ASSERT_TRUE(a.t.waitFor("   250.000")) << a.t.screen();
+        a.setScale("250");
         a.t.keys("Down");
-        run(a.t.tmux + "kill-server 2>/dev/null");  // the first user's terminal goes
-        ASSERT_TRUE(waitForFile(recovery));
-        ASSERT_TRUE(waitForGone(data / ".SAMPLE.td.lock"));
+        a.hangUp(data);  // the first user's terminal goes
     }
     {
         Copy b("userB", root, home, users.as(users.second));
