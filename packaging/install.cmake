@@ -83,10 +83,11 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "tavik keeps the data of one longitudinal profile of a sewer or road line in
 Shift-JIS text files, edits it in full-screen text screens (a terminal of
 80 x 24 or more) and draws the profile as HP-GL: to a pen plotter on a serial
-port, to a file, or to a screen preview written as PNG. A new project starts from a template (a sewer
-line or a road). The companions convert HP-GL plots: sorvak to JW_CAD's JWC
-format, tavkdxf to DXF and hpglp to PDF or a CUPS printer; tavcsv moves the
-project's tables to and from CSV for spreadsheets.")
+port, to a file, or to a screen preview written as PNG. A new project starts
+from a template (a sewer line or a road). The companions convert HP-GL plots:
+sorvak to JW_CAD's JWC format, tavkdxf to DXF and hpglp to PDF, SVG, PNG or a
+CUPS printer; tavcsv moves the project's tables to and from CSV for
+spreadsheets, and tavxml its profile to and from LandXML 1.2.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -147,6 +147,15 @@ bool directoryWritable(std::string_view directory) {
     return ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
+std::string otherUsersFile(std::string_view path) {
+    struct stat st {};
+    if (::stat(systemPath(nativePath(path)).c_str(), &st) != 0 || st.st_uid == ::geteuid()) return "";
+    const passwd* pw = ::getpwuid(st.st_uid);
+    std::string owner;
+    if (!pw || !pw->pw_name || !systemTextToInternal(pw->pw_name, owner)) owner = std::to_string(st.st_uid);
+    return owner;
+}
+
 bool createFileIfMissing(std::string_view path, std::string_view contents, bool& existed, std::string& error) {
     existed = fileExistsNoCase(path) || !findPathNoCase(path).empty();
     if (existed) return true;

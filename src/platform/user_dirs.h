@@ -54,6 +54,11 @@ std::string absolutePath(std::string_view path);
 // system, and for one that does not exist.
 bool directoryWritable(std::string_view directory);
 
+// The login name of the user owning the file (a Shift-JIS path) when that is
+// not the user the program runs as: a file another user of a shared folder
+// left. "" when it is this user's, or when the owner cannot be told.
+std::string otherUsersFile(std::string_view path);
+
 // The per-user home directory, $XDG_CONFIG_HOME/tavik (~/.config/tavik by
 // default), Shift-JIS, without a trailing separator; "" when the user has no
 // home or its name has characters Shift-JIS cannot hold.

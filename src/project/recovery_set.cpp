@@ -133,6 +133,7 @@ RecoveryFound readSet(const std::string& path, const std::string& dataDirectory,
     }
     RecoverySet set;
     set.path = out.path;
+    set.writtenBy = otherUsersFile(out.path);
     set.files.name = dataDirectory + name;
     set.hasBase = withBase;
     set.base.prefix = dataDirectory + name;

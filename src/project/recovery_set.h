@@ -43,6 +43,7 @@ struct RecoverySet {
     ProjectFileContents files;
     std::string writtenAt;  // "YYYY-MM-DD HH:MM:SS", local time
     std::string path;       // the file it was read from
+    std::string writtenBy;  // the user whose edits they are, when another user's ("" for this user's)
     bool hasBase = false;   // the state of the set it was made on is known
     FileSetState base;
 };

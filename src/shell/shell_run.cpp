@@ -71,9 +71,10 @@ bool lockForEditing(Console& c, ShellState& shell, const std::string& dataDirect
 // A recovery set of the project left by a hang-up: offered with the time it
 // was written and, when files of the project changed after the edits it
 // holds were made on them, which and when (restored, the save then asks
-// before it writes over them). y restores it (it stays until the project is
-// saved), n discards it. A recovery set that cannot be used is named: n
-// removes it, any other key keeps it; the project opens as saved. True:
+// before it writes over them), and whose they are when another user's. y
+// restores it (it stays until the project is saved), n discards it. A
+// recovery set that cannot be used is named: n removes it, any other key
+// keeps it; the project opens as saved. True:
 // restore from `found`; `askAtSave`: with the set the edits were made on as
 // the one the save checks against.
 bool offerRecovery(Console& c, const std::string& dataDirectory, const std::string& name, RecoverySet& found,
@@ -107,6 +108,13 @@ bool offerRecovery(Console& c, const std::string& dataDirectory, const std::stri
     moveCursor(c, 10, 3);
     setColour(c, kWhite, kBlack);
     printText(c, sjis(u8"端末が切れたか、終了させられたときの編集内容です。"));
+    if (!found.writtenBy.empty()) {
+        // Left by another user of a shared folder: whose work n throws away.
+        setColour(c, kYellow, kBlack);
+        moveCursor(c, 11, 3);
+        printText(c, sjis(u8"これは ") + found.writtenBy + sjis(u8" の修正です。n で捨てると失われます。"));
+        setColour(c, kWhite, kBlack);
+    }
     int row = 12;
     if (!later.empty()) {
         setColour(c, kYellow, kBlack);

@@ -59,6 +59,8 @@ TEST(HangUpEndToEnd, AnEditPendingAtAHangUpIsOfferedAtTheNextOpen) {
         // "(2026-12-21 03:10:11 に書かれたもの)": when it was written.
         EXPECT_TRUE(std::regex_search(offer, std::regex(R"(\(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )"))) << offer;
         EXPECT_NE(offer.find(reinterpret_cast<const char*>(u8"に書かれたもの)")), std::string::npos) << offer;
+        // The user's own edits: no other user named.
+        EXPECT_EQ(offer.find(reinterpret_cast<const char*>(u8" の修正です。n で捨てると")), std::string::npos) << offer;
         b.t.keys("y");
         ASSERT_TRUE(b.t.waitFor(u8"縦断図作成data  :SAMPLE")) << b.t.screen();
         ASSERT_TRUE(b.t.waitFor("   250.000")) << b.t.screen();
@@ -180,13 +182,8 @@ TEST(HangUpEndToEnd, ARestoreOverALaterImportNamesItAndTheSaveAsks) {
         Copy a("laterA", root, home);
         a.openSample();
         ASSERT_TRUE(a.t.waitFor(u8"縦断図作成data  :SAMPLE")) << a.t.screen();
-        a.t.keys("Down Down");
-        a.t.type("250");
-        a.t.keys("Enter");
-        ASSERT_TRUE(a.t.waitFor("   250.000")) << a.t.screen();
-        run(a.t.tmux + "kill-server 2>/dev/null");
-        ASSERT_TRUE(waitForFile(data / ".SAMPLE.td.recover"));
-        ASSERT_TRUE(waitForGone(data / ".SAMPLE.td.lock"));
+        a.setScale("250");
+        a.hangUp(data);
     }
     std::string out;
     ASSERT_EQ(run("cd " + shellQuoted(data) + " && " + shellQuoted(tavcsv) + " export SAMPLE -o " + shellQuoted(root) +

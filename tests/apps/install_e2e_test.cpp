@@ -149,6 +149,18 @@ TEST(PackageEndToEnd, LintianFindsNoErrors) {
     EXPECT_EQ(rc, 0) << out;
     EXPECT_EQ(out.find("\nE: "), std::string::npos) << out;
     EXPECT_NE(out.rfind("E: ", 0), 0u) << out;
+    // The description as apt shows it: lines of at most 80 columns.
+    EXPECT_EQ(out.find("extended-description-line-too-long"), std::string::npos) << out;
+}
+
+// The description names every program the package installs.
+TEST(PackageEndToEnd, TheDescriptionNamesEveryProgram) {
+    Package& p = package();
+    ASSERT_FALSE(p.deb.empty()) << p.log;
+    std::string description;
+    ASSERT_EQ(run("dpkg-deb -f " + shellQuoted(p.deb) + " Description 2>&1", description), 0) << description;
+    for (const char* program : {"tavik", "sorvak", "tavkdxf", "hpglp", "tavcsv", "tavxml"})
+        EXPECT_NE(description.find(program), std::string::npos) << program << " missing from:\n" << description;
 }
 
 }  // namespace

@@ -50,6 +50,15 @@ inline bool waitForFile(const copy_fs::path& path, int tries = 400) {
     return false;
 }
 
+// Waits until the file is gone.
+inline bool waitForGone(const copy_fs::path& path, int tries = 400) {
+    for (int k = 0; k < tries; ++k) {
+        if (!copy_fs::exists(path)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
+
 // One copy of the program started in `root` with the home `home`; its exit
 // status is written to <name>.rc there. `runAs` goes before the program's
 // name (a command that runs it as another user, say).
@@ -73,12 +82,16 @@ struct Copy {
         ASSERT_TRUE(t.waitFor(u8"読み込むデータ名はこれでいいですか･･･ SAMPLE ?")) << t.screen();
         t.keys("y");
     }
-    // The vertical scale set to `value`, then ESC, END? yes, save over SAMPLE.
-    void setScaleAndSave(const std::string& value) {
+    // The vertical scale set to `value` on the settings screen.
+    void setScale(const std::string& value) {
         t.keys("Down Down");
         t.type(value);
         t.keys("Enter");
         ASSERT_TRUE(t.waitFor("   " + value + ".000")) << t.screen();
+    }
+    // The vertical scale set to `value`, then ESC, END? yes, save over SAMPLE.
+    void setScaleAndSave(const std::string& value) {
+        setScale(value);
         save();
     }
     void save() {
@@ -98,6 +111,14 @@ struct Copy {
         ASSERT_TRUE(t.waitFor(u8"データの記憶")) << t.screen();
         t.keys("Escape");
     }
+    // The terminal goes (the tmux server killed: SIGHUP) while SAMPLE in
+    // `data` is open with edits: its recovery set is written and its lock
+    // given up.
+    void hangUp(const copy_fs::path& data) {
+        run(t.tmux + "kill-server 2>/dev/null");
+        ASSERT_TRUE(waitForFile(data / ".SAMPLE.td.recover"));
+        ASSERT_TRUE(waitForGone(data / ".SAMPLE.td.lock"));
+    }
     void end() {
         ASSERT_TRUE(t.waitFor(u8"作業選択")) << t.screen();
         t.keys("Escape");
@@ -110,15 +131,6 @@ struct Copy {
 inline std::string scaleLine(const std::string& td) {
     std::size_t at = td.find("\r\n", td.find("\r\n", td.find("\r\n") + 2) + 2);  // after line 3
     return td.substr(at + 2, td.find("\r\n", at + 2) - at - 2);
-}
-
-// Waits until the file is gone.
-inline bool waitForGone(const copy_fs::path& path, int tries = 400) {
-    for (int k = 0; k < tries; ++k) {
-        if (!copy_fs::exists(path)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
 }
 
 }  // namespace tavik::e2e

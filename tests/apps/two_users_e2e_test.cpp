@@ -34,6 +34,15 @@ struct GroupOfTwo {
         std::string out;
         run("userdel " + first + "; userdel " + second + "; groupdel " + group + " 2>&1", out);
     }
+    // Makes the project's data directory the group's folder: the group's,
+    // group-writable with its group kept by new files; the project's files
+    // writable by the group. The exit status of the commands.
+    int share(const SampleProject& project, std::string& out) const {
+        return run("chmod 755 " + shellQuoted(project.root) + " && chmod -R a+rX " + shellQuoted(project.home) +
+                       " && chgrp -R " + group + " " + shellQuoted(project.data) + " && chmod 2775 " +
+                       shellQuoted(project.data) + " && chmod 664 " + shellQuoted(project.data) + "/* 2>&1",
+                   out);
+    }
     // The words that run a program as `user` with umask 022.
     std::string as(const std::string& user) const {
         return "env USER=" + user + " setpriv --reuid=" + user + " --regid=" + group +
@@ -50,15 +59,8 @@ TEST(TwoUsersEndToEnd, TheLockOfOneUserHoldsForTheOther) {
     ASSERT_TRUE(users.made);
     SampleProject project("two-users");
     const fs::path &root = project.root, &home = project.home, &data = project.data;
-    // The group folder: the group's, group-writable with its group kept by
-    // new files; the project's files writable by the group.
     std::string out;
-    ASSERT_EQ(run("chmod 755 " + shellQuoted(root) + " && chmod -R a+rX " + shellQuoted(home) + " && chgrp -R " +
-                      users.group + " " + shellQuoted(data) + " && chmod 2775 " + shellQuoted(data) +
-                      " && chmod 664 " + shellQuoted(data) + "/* 2>&1",
-                  out),
-              0)
-        << out;
+    ASSERT_EQ(users.share(project, out), 0) << out;
     const fs::path lockFile = data / ".SAMPLE.td.lock";
     ASSERT_EQ(run("cd " + shellQuoted(data) + " && " + users.as(users.first) + shellQuoted(kTavcsv) +
                       " export SAMPLE 2>&1",
@@ -109,6 +111,43 @@ TEST(TwoUsersEndToEnd, TheLockOfOneUserHoldsForTheOther) {
               0)
         << out;
     EXPECT_FALSE(fs::exists(lockFile));
+}
+
+// Edits the first user left at a hang-up, offered to the second at the next
+// open: the offer says whose they are, before n would throw them away, and y
+// takes them over.
+TEST(TwoUsersEndToEnd, AnotherUsersUnsavedEditsAreOfferedAsTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make two users (useradd, setpriv)";
+    if (!tmuxAvailable()) GTEST_FAIL() << "tmux is not installed";
+    GroupOfTwo users;
+    ASSERT_TRUE(users.made);
+    SampleProject project("two-users-recovery");
+    const fs::path &root = project.root, &home = project.home, &data = project.data;
+    std::string out;
+    ASSERT_EQ(users.share(project, out), 0) << out;
+    const fs::path recovery = data / ".SAMPLE.td.recover";
+    {
+        Copy a("userA", root, home, users.as(users.first));
+        a.openSample();
+        ASSERT_TRUE(a.t.waitFor(u8"縦断図作成data  :SAMPLE")) << a.t.screen();
+        a.setScale("250");
+        a.t.keys("Down");
+        a.hangUp(data);  // the first user's terminal goes
+    }
+    {
+        Copy b("userB", root, home, users.as(users.second));
+        b.openSample();
+        ASSERT_TRUE(b.t.waitFor(u8"保存されていない修正が残っています")) << b.t.screen();
+        EXPECT_TRUE(b.t.waitFor(reinterpret_cast<const char*>(u8"これは ") + users.first +
+                                reinterpret_cast<const char*>(u8" の修正です。n で捨てると失われます。")))
+            << b.t.screen();
+        b.t.keys("y");
+        ASSERT_TRUE(b.t.waitFor("   250.000")) << b.t.screen();
+        b.save();
+        b.end();
+    }
+    EXPECT_EQ(scaleLine(readFile(data / "SAMPLE.td")), "    250.000    500.000      7.000");
+    EXPECT_FALSE(fs::exists(recovery));
 }
 
 // A symbolic link planted at the lock's name is never followed: the editor
