@@ -333,7 +333,7 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
     auto keepPlotFile = [&](const std::string& note) {
         std::string moveError;
         if (!privateDirectory.empty() && fileExistsNoCase(ownPlot) &&
-            !moveIntoPlace(ownPlot, pathForWriting(hpl), moveError)) {
+            !moveRebuiltIntoPlace(ownPlot, pathForWriting(hpl), moveError)) {
             notes.push_back(moveError);
         }
         notes.push_back(note + " " + pathForWriting(hpl) + sjis(u8" は残します。"));
@@ -344,7 +344,8 @@ PlotRunEnd endOfRun(Console& console, const WorkSettings& work, PlotMenuState& m
         if (privateDirectory.empty()) return true;
         std::string from = privateDirectory + namePart(plotFilePath(work, menu, extension));
         std::string moveError;
-        if (moveIntoPlace(from, pathForWriting(plotFilePath(work, menu, extension)), moveError)) return true;
+        // Over a regular file only, as every output the program makes again.
+        if (moveRebuiltIntoPlace(from, pathForWriting(plotFilePath(work, menu, extension)), moveError)) return true;
         keepPlotFile(moveError);
         return false;
     };

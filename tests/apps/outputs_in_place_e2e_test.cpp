@@ -25,7 +25,8 @@ const fs::path kSource(TAVIK_SOURCE_DIR);
 std::map<std::string, std::string> entriesOf(const fs::path& dir) {
     std::map<std::string, std::string> m;
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        const std::string name = fs::relative(e.path(), dir).string();
+        // (lexically: fs::relative would name a link by what it points to)
+        const std::string name = e.path().lexically_relative(dir).string();
         if (e.is_symlink()) m[name] = "link to " + fs::read_symlink(e.path()).string();
         else if (e.is_directory()) m[name] = "directory";
         else if (e.is_fifo()) m[name] = "pipe";
@@ -99,6 +100,29 @@ TEST(OutputsInPlace, TavcsvExportReplacesOnlyRegularFiles) {
                                (kind == Kind::Directory ? "Is a directory" : "通常のファイルではありません") + "\n");
             EXPECT_EQ(entriesOf(scratch.root), before);
         }
+    }
+}
+
+// The plotting menu's own conversion (J) writes the JWC file beside the
+// plot as sorvak does: a link at its name is refused and left as it is.
+TEST(OutputsInPlace, ThePlotMenusJwcReplacesOnlyARegularFile) {
+    Scratch scratch("outputs-jwc");
+    copySample(scratch.root);
+    standAt(scratch.root / "SAMPLE.jwc", Kind::Link);
+    const auto before = entriesOf(scratch.root);
+    std::string log;
+    EXPECT_EQ(run("cd " + shellQuoted(scratch.root) + " && TAVIK=" + shellQuoted(kSource / "examples" / "home") +
+                      " LC_ALL=C.UTF-8 " + shellQuoted(kBin / "tavik") + " SAMPLE J </dev/null 2>&1",
+                  log),
+              1);
+    EXPECT_NE(log.find("SAMPLE.jwc を置き換えられません: 通常のファイルではありません"), std::string::npos)
+        << log.substr(log.size() > 400 ? log.size() - 400 : 0);
+    // What stood at the JWC's name is untouched (the plot file is kept for
+    // the user and the preview made, as when a conversion fails).
+    const auto after = entriesOf(scratch.root);
+    for (const char* name : {"SAMPLE.jwc", "elsewhere.txt", "SAMPLE.td"}) {
+        ASSERT_TRUE(before.count(name) && after.count(name)) << name;
+        EXPECT_EQ(after.at(name), before.at(name)) << name;
     }
 }
 
