@@ -78,7 +78,7 @@ TEST(NewProjectXterm, FromTheSewerTemplateThreeStationsSavedReopenedAndPlotted) 
     ASSERT_TRUE(x.startDisplay()) << "Xvfb did not start";
     ASSERT_TRUE(x.startXterm("cd " + shellQuoted(p.root) + " && TAVIK=" + shellQuoted(p.home) + " " +
                              shellQuoted(EditorSession::binary()) + "; echo $? > " + shellQuoted(p.rc) + "; sleep 60"))
-        << "xterm's window did not appear";
+        << "xterm's window did not appear: " << x.why;
     XtermTerminal t{x};
     firstProjectFromTheSewerTemplate(t, p);
     if (HasFailure()) ADD_FAILURE() << "what xterm was sent after the last key:\n" << readFile(x.log).substr(t.mark);

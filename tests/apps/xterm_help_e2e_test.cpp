@@ -37,7 +37,8 @@ TEST(XtermEndToEnd, TheGridsHelpPageOpensAndClosesWithTheScreenIntact) {
 
     ASSERT_TRUE(s.startDisplay());
     ASSERT_TRUE(s.startXterm("cd " + shellQuoted(s.root) + " && TAVIK=" + shellQuoted(s.home) + " " +
-                             shellQuoted(binary) + "; echo $? > rc; sleep 30"));
+                             shellQuoted(binary) + "; echo $? > rc; sleep 30"))
+        << "xterm's window did not appear: " << s.why;
     ASSERT_TRUE(s.waitForSent("FULL PASS", 0)) << readFile(s.log);  // started at 80 x 24, not refused
 
     // Each key once the screen before it has been drawn in full.

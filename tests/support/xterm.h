@@ -36,6 +36,7 @@ struct XtermSession {
     std::string display;
     int xvfbPid = 0, xtermPid = 0;
     std::string window;
+    std::string why;  // why startXterm failed
 
     explicit XtermSession(const std::string& name = "xterm") : scratch(name) {}
     ~XtermSession() {
@@ -53,7 +54,10 @@ struct XtermSession {
         CommandResult r = run("Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>" + shellQuoted(number) +
                               " >/dev/null 2>&1 & echo $!");
         xvfbPid = std::atoi(r.out.c_str());
-        for (int k = 0; k < 600; ++k) {  // up to 15 s on a loaded machine
+        // Given a minute: a machine running the sanitizer suite in parallel
+        // can be slow to start an X server and its first client.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
             std::string n = readFile(number);
             if (!n.empty() && n.back() == '\n') {
                 display = ":" + n.substr(0, n.size() - 1);
@@ -64,18 +68,26 @@ struct XtermSession {
         return false;
     }
     // xterm at its default size, 80 x 24, running `shellCommand`.
+    // False with `why` (xterm's own words when it ended) when no window came.
     bool startXterm(const std::string& shellCommand) {
         CommandResult r = run(x("LANG=C.UTF-8 xterm -geometry 80x24 -l -lf " + shellQuoted(log) + " -e sh -c " +
-                                shellQuoted(shellCommand) + " >/dev/null 2>&1 & echo $!"));
+                                shellQuoted(shellCommand) + " >/dev/null 2>" + shellQuoted(root / "xterm.err") +
+                                " & echo $!"));
         xtermPid = std::atoi(r.out.c_str());
         // The window once it is mapped: keys go to the window that has the focus.
-        for (int k = 0; k < 600 && window.empty(); ++k) {  // up to 15 s on a loaded machine
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (window.empty() && std::chrono::steady_clock::now() < deadline) {
             CommandResult w =
                 run(x("xdotool search --onlyvisible --pid " + std::to_string(xtermPid) + " 2>/dev/null | head -1"));
             if (!w.out.empty()) window = w.out.substr(0, w.out.find('\n'));
-            else std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            else if (::kill(xtermPid, 0) != 0) break;  // xterm has ended
+            else std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        if (window.empty()) return false;
+        if (window.empty()) {
+            why = ::kill(xtermPid, 0) != 0 ? "xterm ended: " + readFile(root / "xterm.err")
+                                           : "no window of xterm within a minute";
+            return false;
+        }
         run(x("xdotool windowfocus --sync " + window + " 2>/dev/null"));
         return true;
     }
