@@ -73,6 +73,9 @@ for f in SAMPLE OLDROAD MAXPROJ LARGEJWC truncated_label number_at_end only_semi
     cp tavkdxf.out "$OUT/$f.tavkdxf.txt"
     [ -f $f.dxf ] && cp $f.dxf "$OUT/"
     HOME="$WORK" "$BIN/hpglp" -o $f.pdf $f.hpl >hpglp.out 2>&1 || echo "hpglp exit $?" >>hpglp.out
+    # Every page must be sound as qpdf reads it: what it finds stands in the
+    # compared lines (nothing, when the page is sound).
+    [ -f $f.pdf ] && { qpdf --check $f.pdf >qpdf.out 2>&1 || { echo "qpdf --check $f.pdf:"; cat qpdf.out; } >>hpglp.out; }
     cp hpglp.out "$OUT/$f.hpglp.txt"
     pdftotext -bbox $f.pdf $f.bbox.html 2>/dev/null
     python3 - $f.bbox.html "$OUT/$f.pdf.words" <<'EOF'
