@@ -15,6 +15,7 @@
 #include "platform/plain_console.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/user_dirs.h"
 #include "project/data_files.h"
 #include "project/file_set_state.h"
 #include "project/locked_update.h"
@@ -140,7 +141,10 @@ int exportProfile(const Options& o) {
     for (const std::string& w : warnings) std::fprintf(stderr, "tavxml: %s\n", shown(w).c_str());
     std::string target = o.output.empty() ? p.dataDirectory + p.currentFileName + ".xml" : o.output;
     std::string error;
-    if (!tavik::writeFileAtomically(tavik::pathForWriting(target), xml, error)) return failure(error);
+    const std::string written = tavik::pathForWriting(target);
+    // Made again whenever it is needed: no flush, and over a regular file only.
+    if (!tavik::replaceRebuiltFile(written, xml, error)) return failure(error);
+    say("wrote " + tavik::absolutePath(written));
     return 0;
 }
 

@@ -61,7 +61,8 @@ TEST(DiskFlushes, PlotsAndConversionsFlushNothingAndASaveOnlyItsOwnFiles) {
                                       shellQuoted(kBin / "sorvak") + " SAMPLE.hpl",
                                       shellQuoted(kBin / "hpglp") + " SAMPLE.hpl",
                                       shellQuoted(kBin / "tavkdxf") + " SAMPLE.hpl",
-                                      shellQuoted(kBin / "tavcsv") + " export SAMPLE"}) {
+                                      shellQuoted(kBin / "tavcsv") + " export SAMPLE",
+                                      shellQuoted(kBin / "tavxml") + " export SAMPLE"}) {
         // Twice: the second run replaces the outputs of the first.
         EXPECT_EQ(flushesOf(scratch.root, command), "") << command;
         EXPECT_EQ(flushesOf(scratch.root, command), "") << command;

@@ -230,7 +230,7 @@ TEST_F(Tavxml, TheSampleGoesOutValidAndComesBackByteForByte) {
     copyExample("SAMPLE", dir);
     const auto before = projectFiles(dir, "SAMPLE");
     ASSERT_EQ(tavxml("export SAMPLE"), 0) << err;
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(out, "wrote " + (dir / "SAMPLE.xml").string() + "\n");  // as tavcsv export names its files
     EXPECT_EQ(err, "");
     // 3 ground lines, the profile heights and plan 1, the 13 stations of the
     // line (10 PVIs where the ground's grade changes; the pipe's 20: two at
