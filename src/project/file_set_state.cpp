@@ -59,7 +59,13 @@ bool digestOf(const std::string& path, std::uint64_t& digest) {
 
 }  // namespace
 
-std::uint64_t memberDigest(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+// FNV-1a (64 bits): the same value from one build to the next, since a
+// recovery set keeps the digests of the files its edits were made on.
+std::uint64_t memberDigest(std::string_view bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
 
 FileSetState fileSetStateOf(const std::string& prefix) {
     FileSetState s;

@@ -45,13 +45,6 @@ std::string hex16(std::uint64_t v) {
     return s;
 }
 
-// FNV-1a: a name that stays the same from one build to the next.
-std::uint64_t stableHash(std::string_view bytes) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
-
 std::string stateDirectory() {
     const std::string state = userStateDirectory();
     std::string internal;
@@ -222,7 +215,7 @@ std::string stateRecoveryPath(const std::string& dataDirectory, const std::strin
     const std::string dir = stateDirectory();
     if (dir.empty()) return "";
     return dir + "/" + namePart(pathForWriting(dataDirectory + name + ".td")) + "." +
-           hex16(stableHash(fullPathOf(dataDirectory, name))) + ".recover";
+           hex16(memberDigest(fullPathOf(dataDirectory, name))) + ".recover";
 }
 
 bool writeRecoverySet(const ProfileProject& project, std::string& message) {
