@@ -69,6 +69,12 @@ bool sameNameNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string withoutSuffixNoCase(std::string_view name, std::string_view suffix) {
+    if (name.size() > suffix.size() && sameNameNoCase(name.substr(name.size() - suffix.size()), suffix))
+        name.remove_suffix(suffix.size());
+    return std::string(name);
+}
+
 std::string systemPath(std::string_view path) { return osPath(nativePath(path)); }
 
 std::string nativePath(std::string_view path) {

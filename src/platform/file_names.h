@@ -40,6 +40,10 @@ std::string pathForWriting(std::string_view path);
 // "ヂ" (83 61) are two names, and "表" (95 5C) holds no separator.
 bool sameNameNoCase(std::string_view a, std::string_view b);
 
+// `name` without its last `suffix` (".td") in any case of its ASCII letters,
+// when something stands before it; otherwise `name` as it is.
+std::string withoutSuffixNoCase(std::string_view name, std::string_view suffix);
+
 // Names of the entries of a directory ("" = current directory), unsorted.
 std::vector<std::string> listDirectory(std::string_view directory);
 

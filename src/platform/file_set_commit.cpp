@@ -185,7 +185,7 @@ JournalRead parseJournal(const std::string& text, Journal& j) {
 std::string journalRefusal(const std::string& path, JournalRead why) {
     std::string set = namePart(path).substr(1);  // ".NAME.td.journal"
     set.resize(set.size() - 8);
-    if (set.size() > 3 && sameNameNoCase(set.substr(set.size() - 3), ".td")) set.resize(set.size() - 3);
+    set = withoutSuffixNoCase(set, ".td");
     const std::string temporaries = "." + set + ".*.tmp*";
     const std::string whatToDo = sjis(u8"何も変えていません。同じフォルダの ") + temporaries +
                                  sjis(u8" (保存途中の新しいファイルと古いファイル) で組を確かめ、この記録を別の場所へ移してから開き直してください");

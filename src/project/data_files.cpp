@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/format_patterns.h"
+#include "platform/console_backend.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "project/file_set_state.h"
@@ -917,6 +918,25 @@ bool saveProject(const ProfileProject& project, std::string& message) {
         message = sjis(u8"保存できませんでした: ") + e.what();
         return false;
     }
+}
+
+namespace {
+
+// A console whose text goes nowhere (and is not made); no key is ever typed.
+class NoEcho : public ConsoleBackend {
+public:
+    std::string readKey(bool) override { return keys::kEsc; }
+    bool keepsScreen() const override { return false; }
+    bool keysWithoutWaiting() const override { return false; }
+    bool discardsText() const override { return true; }
+};
+
+}  // namespace
+
+bool loadProjectWithoutEcho(ProfileProject& project, std::string& message) {
+    NoEcho backend;
+    Console console(backend);
+    return loadProject(project, console, message);
 }
 
 }  // namespace tavik

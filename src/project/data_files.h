@@ -20,6 +20,10 @@ struct ProfileProject;
 // normaliseAfterLoad afterwards.
 bool loadProject(ProfileProject& project, Console& console, std::string& message);
 
+// loadProject for a caller that shows nothing (a tool, a template being
+// read): the echo is not made at all.
+bool loadProjectWithoutEcho(ProfileProject& project, std::string& message);
+
 // Before the set `name` of `dataDirectory` is read: a save of it that was
 // stopped part way (killed, hung up, power lost) is finished or undone from
 // its journal, and the stale temporary files of its members are removed.

@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "console/console.h"
-#include "platform/console_backend.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "project/data_files.h"
@@ -13,25 +11,14 @@
 namespace tavik {
 namespace {
 
-// The loader's echo of the station lines goes nowhere (and is not made).
-class SilentConsole : public ConsoleBackend {
-public:
-    std::string readKey(bool) override { return "\x1b"; }
-    bool keepsScreen() const override { return false; }
-    bool keysWithoutWaiting() const override { return false; }
-    bool discardsText() const override { return true; }
-};
-
-// The directory and the base name of NAME[.td].
-void splitProjectPath(const std::string& path, std::string& directory, std::string& base) {
+// The directory and the base name of NAME[.td]; false, with the line to
+// show, when there is no such project.
+bool findProject(const std::string& path, std::string& directory, std::string& base, std::string& message) {
     directory = directoryPart(path);
-    base = namePart(path);
-    if (base.size() > 3) {
-        std::string tail = base.substr(base.size() - 3);
-        for (char& c : tail)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (tail == ".td") base.resize(base.size() - 3);
-    }
+    base = withoutSuffixNoCase(namePart(path), ".td");
+    if (fileExistsNoCase(directory + base + ".td")) return true;
+    message = nativePath(directory + base + ".td") + ": no such project file";
+    return false;
 }
 
 std::string trimmed(const std::string& s) {
@@ -61,17 +48,11 @@ UpdateResult lockForUpdate(ProjectUpdate& u, const std::string& dir, const std::
 
 bool loadProjectQuietly(ProfileProject& p, const std::string& path, std::string& message) {
     std::string dir, base;
-    splitProjectPath(path, dir, base);
-    if (!fileExistsNoCase(dir + base + ".td")) {
-        message = nativePath(dir + base + ".td") + ": no such project file";
-        return false;
-    }
+    if (!findProject(path, dir, base, message)) return false;
     resetForStartup(p);
     p.dataDirectory = dir;
     p.currentFileName = base;
-    SilentConsole backend;
-    Console console(backend);
-    if (!loadProject(p, console, message)) {
+    if (!loadProjectWithoutEcho(p, message)) {
         message = trimmed(message);
         return false;
     }
@@ -81,11 +62,7 @@ bool loadProjectQuietly(ProfileProject& p, const std::string& path, std::string&
 
 UpdateResult beginProjectUpdate(ProjectUpdate& u, const std::string& path, std::string& message) {
     std::string dir, base;
-    splitProjectPath(path, dir, base);
-    if (!fileExistsNoCase(dir + base + ".td")) {
-        message = nativePath(dir + base + ".td") + ": no such project file";
-        return UpdateResult::Failed;
-    }
+    if (!findProject(path, dir, base, message)) return UpdateResult::Failed;
     if (UpdateResult locked = lockForUpdate(u, dir, base, message); locked != UpdateResult::Done) return locked;
     if (!loadProjectQuietly(u.project, path, message)) {
         releaseFileLock(u.lock);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "console/console.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "platform/user_dirs.h"
@@ -13,22 +12,7 @@
 namespace tavik {
 namespace {
 
-// Reading a template shows nothing: its echo goes nowhere.
-class NoScreen : public ConsoleBackend {
-public:
-    std::string readKey(bool) override { return keys::kEsc; }
-    bool keepsScreen() const override { return false; }
-    bool keysWithoutWaiting() const override { return false; }
-    bool discardsText() const override { return true; }
-};
-
-// Names are the same whatever the case of their ASCII letters (a trail byte
-// of a double-byte character is never a letter).
-bool equalNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && sjisToUpper(a) == sjisToUpper(b); }
-
-bool endsWithTd(std::string_view s) { return s.size() > 3 && equalNoCase(s.substr(s.size() - 3), ".td"); }
-
-std::string withoutTd(std::string_view s) { return std::string(endsWithTd(s) ? s.substr(0, s.size() - 3) : s); }
+std::string withoutTd(std::string_view s) { return withoutSuffixNoCase(s, ".td"); }
 
 // A directory as the program names it, with a trailing "/", when it exists.
 std::string existingDirectory(const std::string& dir) {
@@ -49,8 +33,9 @@ std::string besideExecutable(const char* relative) {
 std::vector<ProjectTemplate> templatesIn(const std::string& dir) {
     std::vector<ProjectTemplate> found;
     for (const std::string& file : listDirectory(dir)) {
-        if (!endsWithTd(file) || file[0] == '.' || !fileExistsNoCase(dir + file)) continue;
-        found.push_back({withoutTd(file), dir + file});
+        const std::string name = withoutTd(file);
+        if (name.size() == file.size() || file[0] == '.' || !fileExistsNoCase(dir + file)) continue;
+        found.push_back({name, dir + file});
     }
     std::sort(found.begin(), found.end(),
               [](const ProjectTemplate& a, const ProjectTemplate& b) { return a.name < b.name; });
@@ -79,7 +64,7 @@ std::vector<ProjectTemplate> listTemplates(std::string_view homeDirectory) {
     for (const std::string& dir : templateDirectories(homeDirectory)) {
         for (ProjectTemplate& t : templatesIn(dir)) {
             bool known = std::any_of(all.begin(), all.end(),
-                                     [&](const ProjectTemplate& k) { return equalNoCase(k.name, t.name); });
+                                     [&](const ProjectTemplate& k) { return sameNameNoCase(k.name, t.name); });
             if (!known) all.push_back(std::move(t));
         }
     }
@@ -93,7 +78,7 @@ bool findTemplate(std::string_view nameOrPath, std::string_view homeDirectory, s
     if (base.empty()) return false;
     if (directoryPart(base).empty()) {
         for (const ProjectTemplate& t : listTemplates(homeDirectory)) {
-            if (equalNoCase(t.name, base)) {
+            if (sameNameNoCase(t.name, base)) {
                 mainFile = t.mainFile;
                 return true;
             }
@@ -117,9 +102,8 @@ bool makeProjectFromTemplate(ProfileProject& project, std::string_view templateM
     const std::string keepDirectory = project.dataDirectory;
     project.dataDirectory = directoryPart(onDisk);
     project.currentFileName = withoutTd(namePart(onDisk));
-    NoScreen none;
-    Console console(none);
-    const bool read = loadProject(project, console, error);
+    // Reading a template shows nothing.
+    const bool read = loadProjectWithoutEcho(project, error);
     if (!read) {
         project.currentFileName = keepName;
         project.dataDirectory = keepDirectory;
