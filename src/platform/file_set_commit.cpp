@@ -55,6 +55,10 @@
 //     program never leaves a torn one at its name: the load and the save
 //     stop with one line naming it and what to do, and nothing is renamed
 //     or removed, the temporaries and kept old files least of all.
+// C13 A commit's own check (beforeWriting) runs while it holds the turn of
+//     C9, after C10 and before the first new file is written: whatever it
+//     looks at cannot change through another commit until this one is
+//     done, and when it refuses nothing has been written.
 
 #include "platform/file_set_commit.h"
 
@@ -423,6 +427,7 @@ bool AtomicFileSet::commit(std::string& error) {
         for (const std::string& s : siblings) members.push_back(pathForWriting(s));
         if (!finishLocked(journalPath, members, error)) return false;
     }
+    if (beforeWriting && !beforeWriting(error)) return false;
     for (std::size_t f = 0; f < files_.size(); ++f) {
         const std::string& target = targets[f];
         std::string temp = tempNameFor(target);

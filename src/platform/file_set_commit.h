@@ -3,6 +3,7 @@
 // was stopped part way. The rules it keeps are in file_set_commit.cpp.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,12 @@ public:
     // Further members of the set (not written this time) whose stale
     // temporary files are removed as well.
     std::vector<std::string> siblings;
+    // Run once the set holds its directory's turn and its stopped save is
+    // finished, before anything is written (rule C13): false refuses the
+    // commit with `error`, nothing written. A save that must not write over
+    // a set changed since it was read checks here, where no other commit
+    // can come between the check and the renames.
+    std::function<bool(std::string& error)> beforeWriting;
     const std::vector<std::pair<std::string, std::string>>& files() const { return files_; }
 
 private:

@@ -897,7 +897,10 @@ bool loadProject(ProfileProject& project, Console& console, std::string& message
     }
 }
 
-bool saveProject(const ProfileProject& project, std::string& message) {
+bool saveProject(const ProfileProject& project, std::string& message) { return saveProject(project, message, {}); }
+
+bool saveProject(const ProfileProject& project, std::string& message,
+                 const std::function<bool(std::string& refusal)>& beforeWriting) {
     message.clear();
     if (project.currentFileName.empty()) return true;
     try {
@@ -908,9 +911,12 @@ bool saveProject(const ProfileProject& project, std::string& message) {
         for (ProjectFile& f : files) set.add(prefix + f.extension, std::move(f.contents));
         set.journal = journalPathFor(pathForWriting(prefix + ".td"));
         set.siblings = memberPaths(prefix);
+        bool refused = false;
+        if (beforeWriting)
+            set.beforeWriting = [&](std::string& refusal) { return !(refused = !beforeWriting(refusal)); };
         std::string error;
         if (!set.commit(error)) {
-            message = sjis(u8"保存できませんでした: ") + error;
+            message = refused ? error : sjis(u8"保存できませんでした: ") + error;
             return false;
         }
         return true;

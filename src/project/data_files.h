@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ bool finishStoppedProjectSave(const std::string& dataDirectory, const std::strin
 // all or nothing through a journal, even when the process is stopped part
 // way (the next load or save finishes it).
 bool saveProject(const ProfileProject& project, std::string& message);
+// The same with a check run while the save holds its directory's turn,
+// before anything is written (AtomicFileSet::beforeWriting): when it
+// returns false the save is refused with its `refusal` as the whole message.
+bool saveProject(const ProfileProject& project, std::string& message,
+                 const std::function<bool(std::string& refusal)>& beforeWriting);
 
 // The contents of a file set already in memory, for reading without the file
 // system. groundLines[g] is the file of ground line g (1..14); a member that

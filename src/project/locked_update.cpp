@@ -91,17 +91,23 @@ UpdateResult finishProjectUpdate(ProjectUpdate& u, std::string& message) {
     computeItemLayout(p, itemCountOf(p));
     std::string refusal = reassignItemRows(p);
     UpdateResult result = UpdateResult::Done;
+    // The set is checked while the save holds its directory's turn, so that
+    // no other save can come between the check and the renames.
+    auto unchangedSinceLoad = [&](std::string& why) {
+        const std::vector<std::string> changed = membersChangedSinceLoad(p);
+        if (changed.empty()) return true;
+        std::string names;
+        for (const std::string& n : changed) names += (names.empty() ? "" : " ") + n;
+        why = names + sjis(u8" は読み込んだ後に、ほかで変更されています。何も書き込んでいません。"
+                           u8"もう一度取り込んでください。");
+        result = UpdateResult::Changed;
+        return false;
+    };
     if (!refusal.empty()) {
         message = refusal;
         result = UpdateResult::Failed;
-    } else if (std::vector<std::string> changed = membersChangedSinceLoad(p); !changed.empty()) {
-        std::string names;
-        for (const std::string& n : changed) names += (names.empty() ? "" : " ") + n;
-        message = names + sjis(u8" は読み込んだ後に、ほかで変更されています。何も書き込んでいません。"
-                               u8"もう一度取り込んでください。");
-        result = UpdateResult::Changed;
-    } else if (!saveProject(p, message)) {
-        result = UpdateResult::Failed;
+    } else if (!saveProject(p, message, unchangedSinceLoad)) {
+        if (result != UpdateResult::Changed) result = UpdateResult::Failed;
     } else {
         rememberSavedFiles(p);
     }

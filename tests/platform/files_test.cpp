@@ -1,6 +1,11 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -111,6 +116,38 @@ TEST_F(FilesTest, FailedWritesAndRenamesLeaveTheOldSet) {
     std::string error;
     EXPECT_TRUE(set.commit(error)) << error;
     EXPECT_EQ(get("a.td"), "A1");
+}
+
+// Rule C13: a commit's own check runs while it holds its directory's turn
+// (no other commit can take it meanwhile) and, when it refuses, the set is
+// as it was, its reason the commit's.
+TEST_F(FilesTest, ACommitsOwnCheckRunsInItsTurnAndARefusalWritesNothing) {
+    put("a.td", "A0");
+    for (bool accept : {false, true}) {
+        AtomicFileSet set;
+        set.add(dir + "a.td", "A1");
+        set.add(dir + "a.JK", "K1");
+        set.journal = journalPathFor(dir + "a.td");
+        bool turnHeld = false;
+        set.beforeWriting = [&](std::string& why) {
+            const int other = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            turnHeld = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (other >= 0) ::close(other);
+            why = "changed meanwhile";
+            return accept;
+        };
+        std::string error;
+        EXPECT_EQ(set.commit(error), accept) << error;
+        EXPECT_TRUE(turnHeld);
+        if (accept) {
+            EXPECT_EQ(get("a.td"), "A1");
+            EXPECT_EQ(get("a.JK"), "K1");
+        } else {
+            EXPECT_EQ(error, "changed meanwhile");
+            EXPECT_EQ(get("a.td"), "A0");
+            EXPECT_EQ(entries(), 1u) << "nothing written beside it";
+        }
+    }
 }
 
 TEST_F(FilesTest, ReadFaultAndMissingFile) {
